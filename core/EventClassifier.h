@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/FileEventSink.h"
+#include "core/RawRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+/// Turns raw records into events and pairs the two halves of a rename. The pairing state lives
+/// as long as the classifier, across stops and starts of watching.
+class EventClassifier {
+public:
+    EventClassifier(const Clock& clock, QStringList trashMarkers);
+
+    /// Reports the events of every record of `batch`, in order, to `sink`.
+    void classifyBatch(const RawBatch& batch, FileEventSink& sink);
+
+    /// True when `path` lies inside a Trash folder.
+    bool isTrashPath(QStringView path) const;
+
+    QString pendingRenamePath() const { return m_pendingRenamePath; }
+    qint64 pendingRenameTime() const { return m_pendingRenameTime; }
+    bool renamePending() const { return m_renamePending; }
+
+private:
+    void classifyRecord(const QString& path, quint32 flags, FileEventSink& sink);
+    void classifyRenameHalf(const QString& path, FileEventSink& sink);
+
+    const Clock& m_clock;
+    const QStringList m_trashMarkers;
+    QString m_pendingRenamePath;
+    qint64 m_pendingRenameTime = 0;
+    bool m_renamePending = false;
+};

@@ -1,0 +1,17 @@
+#include "core/EventLine.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+QString formatLocalClock(qint64 localSeconds)
+{
+    // The value already holds the zone offset, so it reads as wall-clock time when taken as UTC.
+    return QDateTime::fromSecsSinceEpoch(localSeconds, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QString eventLine(qint64 localSeconds, EventKind kind, const QString& path)
+{
+    return formatLocalClock(localSeconds) + QStringLiteral(" | ") + eventKindName(kind)
+           + QStringLiteral(" | ") + path;
+}

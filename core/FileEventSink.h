@@ -1,0 +1,13 @@
+#pragma once
+
+#include "core/EventKind.h"
+
+#include <QString>
+
+/// Receives the events that classification reports, one at a time.
+class FileEventSink {
+public:
+    virtual ~FileEventSink() = default;
+    /// Handles one event; every action it causes is finished when this returns.
+    virtual void handleFileEvent(const QString& path, EventKind kind) = 0;
+};

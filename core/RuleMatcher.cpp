@@ -1,0 +1,146 @@
+#include "core/RuleMatcher.h"
+
+#include "core/TextRules.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+namespace {
+
+// Bounds the backtracking of one match, so that a pathological user pattern such as "(a*)*b"
+// costs milliseconds and counts as no match instead of freezing the program. Ordinary patterns
+// over real paths stay far below it.
+constexpr uint32_t MatchLimit = 1'000'000;
+
+// Patterns come from the rules, which the user edits; the cache is cleared when it outgrows
+// any plausible rule set.
+constexpr std::size_t MaxCachedPatterns = 256;
+
+} // namespace
+
+QString patternToExpression(QStringView pattern)
+{
+    QString expression = pattern.toString();
+    expression.replace(u'.', QStringLiteral("\\."));
+    expression.replace(u'*', QStringLiteral(".*"));
+    expression.replace(u'?', u'.');
+    return u'^' + expression + u'$';
+}
+
+QString extensionCandidate(QStringView path)
+{
+    for (qsizetype i = path.size() - 1; i >= 1; --i) {
+        const QChar c = path[i];
+        if (c == u' ' || c == u'/') {
+            return {};
+        }
+        if (c != u'.') {
+            continue;
+        }
+        const QChar before = path[i - 1];
+        if (before == u'/' || before == u'\\') {
+            return {};
+        }
+        QStringView extension = path.sliced(i + 1);
+        const qsizetype quote = extension.indexOf(u'"');
+        if (quote >= 0) {
+            extension = extension.first(quote);
+        }
+        return extension.isEmpty() ? QString() : u'.' + lowerCase(extension);
+    }
+    return {};
+}
+
+bool triggerMatches(const QString& trigger, EventKind kind)
+{
+    return lowerCase(trigger) == lowerCase(eventKindName(kind));
+}
+
+bool extensionMatches(const QString& extensions, QStringView path)
+{
+    if (extensions.isEmpty()) {
+        return true;
+    }
+    const QString candidate = extensionCandidate(path);
+    for (const QStringView item : QStringView(extensions).split(u',')) {
+        if (trimSpaces(lowerCase(item)) == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RuleMatcher::CodeDeleter::operator()(pcre2_code* code) const
+{
+    pcre2_code_free(code);
+}
+
+void RuleMatcher::MatchContextDeleter::operator()(pcre2_match_context* context) const
+{
+    pcre2_match_context_free(context);
+}
+
+void RuleMatcher::MatchDataDeleter::operator()(pcre2_match_data* data) const
+{
+    pcre2_match_data_free(data);
+}
+
+RuleMatcher::RuleMatcher(Caching caching)
+    : m_caching(caching)
+    , m_matchContext(pcre2_match_context_create(nullptr))
+    , m_matchData(pcre2_match_data_create(1, nullptr))
+{
+    if (m_matchContext) {
+        pcre2_set_match_limit(m_matchContext.get(), MatchLimit);
+    }
+}
+
+RuleMatcher::~RuleMatcher() = default;
+
+bool RuleMatcher::ruleMatches(const Rule& rule, const QString& path, EventKind kind)
+{
+    return patternMatches(rule.filePattern, path) && triggerMatches(rule.trigger, kind)
+           && extensionMatches(rule.extensions, path);
+}
+
+bool RuleMatcher::patternMatches(const QString& pattern, const QString& path)
+{
+    if (m_caching == Caching::CompileEveryTime) {
+        const Code code = compile(pattern);
+        return code && run(code.get(), path);
+    }
+    auto cached = m_cache.find(pattern);
+    if (cached == m_cache.end()) {
+        if (m_cache.size() >= MaxCachedPatterns) {
+            m_cache.clear();
+        }
+        cached = m_cache.emplace(pattern, compile(pattern)).first;
+    }
+    return cached->second && run(cached->second.get(), path);
+}
+
+RuleMatcher::Code RuleMatcher::compile(const QString& pattern)
+{
+    const QByteArray expression = patternToExpression(pattern).toUtf8();
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
+                            PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &errorOffset,
+                            nullptr));
+    if (code) {
+        // JIT is an optimisation only: without it the interpreter gives the same answers.
+        pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    }
+    return code;
+}
+
+bool RuleMatcher::run(const pcre2_code* code, const QString& path)
+{
+    if (!m_matchData) {
+        return false;
+    }
+    const QByteArray subject = path.toUtf8();
+    const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(),
+                                   0, PCRE2_NO_UTF_CHECK, m_matchData.get(), m_matchContext.get());
+    return result >= 0;
+}

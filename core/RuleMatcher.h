@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/EventKind.h"
+#include "core/Rule.h"
+
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+
+struct pcre2_real_code_8;
+struct pcre2_real_match_context_8;
+struct pcre2_real_match_data_8;
+
+/// The regular expression for a path pattern: "." literal, "*" any run, "?" one character,
+/// anchored at both ends. Other characters keep their meaning as expression syntax.
+QString patternToExpression(QStringView pattern);
+
+/// The extension candidate of a path: "." plus the lower-cased extension, or empty when the
+/// path has none (a leading-dot name, a space or "/" met first, or a name ending in ".").
+QString extensionCandidate(QStringView path);
+
+/// Decides whether a rule matches an event. Compiled expressions are cached by pattern text,
+/// which gives the same answers as compiling afresh for every test, only faster.
+class RuleMatcher {
+public:
+    enum class Caching { CachePatterns, CompileEveryTime };
+
+    explicit RuleMatcher(Caching caching = Caching::CachePatterns);
+    ~RuleMatcher();
+    RuleMatcher(const RuleMatcher&) = delete;
+    RuleMatcher& operator=(const RuleMatcher&) = delete;
+
+    /// True when the pattern matches the whole path (ignoring case), the trigger names the kind
+    /// (ignoring case), and the path's extension is listed (or no extension is listed). A
+    /// pattern that does not compile, or whose match runs past the match limit, never matches.
+    bool ruleMatches(const Rule& rule, const QString& path, EventKind kind);
+
+    /// True when the compiled expression for `pattern` matches the whole `path`.
+    bool patternMatches(const QString& pattern, const QString& path);
+
+private:
+    struct CodeDeleter {
+        void operator()(pcre2_real_code_8* code) const;
+    };
+    struct MatchContextDeleter {
+        void operator()(pcre2_real_match_context_8* context) const;
+    };
+    struct MatchDataDeleter {
+        void operator()(pcre2_real_match_data_8* data) const;
+    };
+    using Code = std::unique_ptr<pcre2_real_code_8, CodeDeleter>;
+
+    /// The compiled expression for a pattern, or null when it does not compile.
+    static Code compile(const QString& pattern);
+    bool run(const pcre2_real_code_8* code, const QString& path);
+
+    const Caching m_caching;
+    std::unordered_map<QString, Code> m_cache;
+    std::unique_ptr<pcre2_real_match_context_8, MatchContextDeleter> m_matchContext;
+    std::unique_ptr<pcre2_real_match_data_8, MatchDataDeleter> m_matchData;
+};
+
+/// Whether the trigger names the kind, ignoring case.
+bool triggerMatches(const QString& trigger, EventKind kind);
+
+/// Whether the path's extension is in the rule's extension list (always true for an empty list).
+bool extensionMatches(const QString& extensions, QStringView path);

@@ -1,0 +1,128 @@
+#include "core/RulesFile.h"
+
+#include "core/LineReader.h"
+#include "core/TextRules.h"
+
+#include <QStringList>
+
+namespace {
+
+constexpr qsizetype FieldCount = 7;
+
+QString* fieldAt(Rule& rule, qsizetype index)
+{
+    QString* const fields[FieldCount] = {&rule.filePattern, &rule.trigger,   &rule.extensions,
+                                         &rule.reserved1,   &rule.reserved2, &rule.action,
+                                         &rule.actionOptions};
+    return fields[index];
+}
+
+} // namespace
+
+QString normaliseExtensions(QStringView extensions)
+{
+    QStringList items;
+    for (const QStringView piece : extensions.split(u',')) {
+        QString item = trimSpaces(lowerCase(piece));
+        if (item.isEmpty()) {
+            continue;
+        }
+        if (!item.startsWith(u'.')) {
+            item.prepend(u'.');
+        }
+        items.append(item);
+    }
+    return items.join(u',');
+}
+
+bool parseRuleLine(QStringView line, Rule& rule)
+{
+    const QString trimmed = trimSpaces(line);
+    if (trimmed.isEmpty()) {
+        return false;
+    }
+    rule = Rule{};
+    const QList<QStringView> pieces = QStringView(trimmed).split(u'|');
+    for (qsizetype i = 0; i < pieces.size() && i < FieldCount; ++i) {
+        *fieldAt(rule, i) = trimSpaces(pieces[i]);
+    }
+    rule.extensions = normaliseExtensions(rule.extensions);
+    return true;
+}
+
+QString ruleLine(const Rule& rule)
+{
+    Rule written = rule;
+    for (qsizetype i = 0; i < FieldCount; ++i) {
+        *fieldAt(written, i) = trimSpaces(*fieldAt(written, i));
+    }
+    written.extensions = normaliseExtensions(written.extensions);
+    if (written.trigger.isEmpty()) {
+        written.trigger = QStringLiteral("Created");
+    }
+    // A pattern for a folder's contents is always stored with its wildcard.
+    if (written.filePattern.endsWith(u'/')) {
+        written.filePattern += u'*';
+    }
+    return QStringList{written.filePattern, written.trigger,   written.extensions,
+                       written.reserved1,   written.reserved2, written.action,
+                       written.actionOptions}
+        .join(u'|');
+}
+
+QByteArray rulesFileContents(const RuleList& rules)
+{
+    QByteArray contents;
+    for (const Rule& rule : rules) {
+        contents += ruleLine(rule).toUtf8();
+        contents += '\n';
+    }
+    return contents;
+}
+
+bool loadRules(RuleList& rules, const QString& path)
+{
+    QStringList lines;
+    if (!readLinesFromFile(path, lines)) {
+        return false;
+    }
+    rules.clear();
+    for (const QString& line : lines) {
+        Rule rule;
+        if (parseRuleLine(line, rule)) {
+            rules.append(rule);
+        }
+    }
+    return true;
+}
+
+bool saveRules(const RuleList& rules, const QString& path)
+{
+    return writeFileAtomically(path, rulesFileContents(rules));
+}
+
+RuleList defaultRules(const Locations& locations)
+{
+    const DefaultRuleTexts& texts = locations.defaultRules;
+    const QString alert = QStringLiteral("Display Alert");
+    const QString created = QStringLiteral("Created");
+    return {
+        {texts.userAgentPattern, created, texts.userAgentExtensions, {}, {}, alert, texts.userAgentMessage},
+        {texts.systemAgentPattern, created, texts.systemAgentExtensions, {}, {}, alert,
+         texts.systemAgentMessage},
+        {texts.userDataPattern, created, texts.userDataExtensions, {}, {}, QStringLiteral("Play Sound"),
+         texts.userDataSound},
+        {locations.usersRoot + QStringLiteral("*/Documents/*"), QStringLiteral("Moved to Trash"),
+         texts.documentExtensions, {}, {}, alert, QStringLiteral("File moved to the Trash!")},
+        {locations.usersRoot + QStringLiteral("*/Downloads/*"), created, texts.downloadExtensions, {}, {},
+         QStringLiteral("Log Event"), {}},
+        {locations.volumesRoot + u'*', QStringLiteral("Volume Mounted"), {}, {}, {},
+         QStringLiteral("Flash Screen"), {}},
+    };
+}
+
+void installDefaultRules(RuleList& rules, const Locations& locations)
+{
+    rules.append(defaultRules(locations));
+    saveRules(rules, locations.rulesFile());
+}

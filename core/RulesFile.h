@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Rule.h"
+#include "platform/Locations.h"
+
+#include <QByteArray>
+#include <QString>
+
+/// Normal form of an extension list: each item lower-cased, trimmed, with a leading "."; empty
+/// items dropped; joined by ",".
+QString normaliseExtensions(QStringView extensions);
+
+/// Reads one rules-file line (not yet trimmed) into a rule; false for a blank line.
+bool parseRuleLine(QStringView line, Rule& rule);
+
+/// The line that the rules file holds for `rule`, without its LF.
+QString ruleLine(const Rule& rule);
+
+/// The whole rules file for `rules`: one UTF-8 line ending in LF per rule.
+QByteArray rulesFileContents(const RuleList& rules);
+
+/// Replaces `rules` with the rules of the file at `path`. False, with `rules` untouched, when the
+/// file is missing or cannot be read.
+bool loadRules(RuleList& rules, const QString& path);
+
+/// Writes `rules` to `path` atomically. False, with the file untouched, when it cannot be written.
+bool saveRules(const RuleList& rules, const QString& path);
+
+/// The six default rules of this platform.
+RuleList defaultRules(const Locations& locations);
+
+/// Appends the default rules to `rules` (an empty list) and saves it to the rules file.
+void installDefaultRules(RuleList& rules, const Locations& locations);

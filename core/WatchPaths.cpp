@@ -1,0 +1,58 @@
+#include "core/WatchPaths.h"
+
+#include "core/LineReader.h"
+
+QByteArray watchPathsFileContents(const WatchPathList& paths)
+{
+    QByteArray contents;
+    for (const QString& path : paths) {
+        contents += path.toUtf8();
+        contents += '\n';
+    }
+    return contents;
+}
+
+bool readWatchPaths(WatchPathList& paths, const QString& path)
+{
+    QStringList lines;
+    if (!readLinesFromFile(path, lines)) {
+        return false;
+    }
+    paths.clear();
+    for (const QString& line : lines) {
+        if (!line.isEmpty()) {
+            paths.append(line);
+        }
+    }
+    return true;
+}
+
+bool saveWatchPaths(const WatchPathList& paths, const QString& path)
+{
+    return writeFileAtomically(path, watchPathsFileContents(paths));
+}
+
+WatchPathList defaultWatchPaths(const Locations& locations)
+{
+    return {locations.homeFolder, locations.downloadsFolder, locations.documentsFolder,
+            locations.volumesRoot};
+}
+
+void installDefaultWatchPaths(WatchPathList& paths, const Locations& locations)
+{
+    paths.append(defaultWatchPaths(locations));
+    saveWatchPaths(paths, locations.watchPathsFile());
+}
+
+void loadWatchPaths(WatchPathList& paths, const Locations& locations)
+{
+    readWatchPaths(paths, locations.watchPathsFile());
+    if (paths.isEmpty()) {
+        installDefaultWatchPaths(paths, locations);
+    }
+}
+
+QString remainingWatchPathsText(qsizetype pathCount)
+{
+    return QStringLiteral("You can add up to %1 more Watch Paths").arg(MaxWatchPaths - pathCount);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Locations.h"
+
+#include <QString>
+#include <QStringList>
+
+/// The ordered watch paths, kept exactly as entered.
+using WatchPathList = QStringList;
+
+/// The number of watch paths the user interface offers room for. Reading the file does not cap it.
+inline constexpr qsizetype MaxWatchPaths = 16;
+
+/// The whole paths file for `paths`: each path in UTF-8 followed by LF.
+QByteArray watchPathsFileContents(const WatchPathList& paths);
+
+/// Replaces `paths` with the non-empty lines of the file at `path` (nothing trimmed). False, with
+/// `paths` untouched, when the file is missing or cannot be read.
+bool readWatchPaths(WatchPathList& paths, const QString& path);
+
+/// Writes `paths` to `path` atomically. False, with the file untouched, when it cannot be written.
+bool saveWatchPaths(const WatchPathList& paths, const QString& path);
+
+/// The four default watch paths: home, Downloads, Documents and the volumes root.
+WatchPathList defaultWatchPaths(const Locations& locations);
+
+/// Appends the default paths to `paths` (an empty list) and saves them to the paths file.
+void installDefaultWatchPaths(WatchPathList& paths, const Locations& locations);
+
+/// Fills `paths` from the paths file, then installs the defaults when the list is empty.
+void loadWatchPaths(WatchPathList& paths, const Locations& locations);
+
+/// The text of the label under the watch path list, e.g. "You can add up to 12 more Watch Paths".
+QString remainingWatchPathsText(qsizetype pathCount);

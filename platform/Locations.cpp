@@ -1,0 +1,118 @@
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString withTrailingSlash(QString path)
+{
+    if (!path.isEmpty() && !path.endsWith(u'/')) {
+        path += u'/';
+    }
+    return path;
+}
+
+QString xdgFolder(const char* variable, const QString& homeFolder, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(variable);
+    // The XDG base directory rules ignore relative values.
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return withTrailingSlash(value);
+    }
+    return homeFolder + fallback;
+}
+
+QString standardFolder(QStandardPaths::StandardLocation location)
+{
+    return withTrailingSlash(QStandardPaths::writableLocation(location));
+}
+
+QString resourcesFolderBesideExecutable()
+{
+    const QString executableFolder = QCoreApplication::applicationDirPath();
+    if (executableFolder.isEmpty()) {
+        return {};
+    }
+    return withTrailingSlash(QDir::cleanPath(executableFolder + QStringLiteral("/../share/pathwarden")));
+}
+
+} // namespace
+
+Locations Locations::linux()
+{
+    Locations locations;
+    locations.homeFolder = withTrailingSlash(qEnvironmentVariable("HOME", QDir::homePath()));
+    locations.dataFolder = xdgFolder("XDG_DATA_HOME", locations.homeFolder, QStringLiteral(".local/share/"));
+    const QString configFolder = xdgFolder("XDG_CONFIG_HOME", locations.homeFolder, QStringLiteral(".config/"));
+    locations.settingsFile = configFolder + QStringLiteral("com.qelvo.Pathwarden.conf");
+    locations.usersRoot = QStringLiteral("/home/");
+    locations.volumesRoot = QStringLiteral("/media/");
+    locations.downloadsFolder = standardFolder(QStandardPaths::DownloadLocation);
+    locations.documentsFolder = standardFolder(QStandardPaths::DocumentsLocation);
+    locations.resourcesFolder = resourcesFolderBesideExecutable();
+    // The freedesktop Trash: the home trash, and the per-volume ".Trash-$uid" and ".Trash/$uid".
+    locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/"), QStringLiteral("/.Trash-"),
+                              QStringLiteral("/.Trash/")};
+    locations.defaultRules = {
+        QStringLiteral("/home/*/.config/autostart/*.desktop"),
+        QStringLiteral(".desktop"),
+        QStringLiteral("Autostart entry created!"),
+        QStringLiteral("/etc/systemd/system/*.service"),
+        QStringLiteral(".service"),
+        QStringLiteral("System service created!"),
+        QStringLiteral("/home/*/.local/share/*"),
+        QStringLiteral(".sh,.py,.desktop,.deb"),
+        locations.resourcesFolder + QStringLiteral("alert.aiff"),
+        QStringLiteral(".png,.pdf,.odt,.docx"),
+        QStringLiteral(".deb,.appimage,.zip,.sh,.rpm"),
+    };
+    return locations;
+}
+
+Locations Locations::macos()
+{
+    Locations locations;
+    locations.homeFolder = QStringLiteral("/Users/ann/");
+    locations.dataFolder = QStringLiteral("/Users/ann/Library/Application Support/");
+    locations.settingsFile = QStringLiteral("/Users/ann/Library/Preferences/com.qelvo.Pathwarden.plist");
+    locations.usersRoot = QStringLiteral("/Users/");
+    locations.volumesRoot = QStringLiteral("/Volumes/");
+    locations.downloadsFolder = QStringLiteral("/Users/ann/Downloads/");
+    locations.documentsFolder = QStringLiteral("/Users/ann/Documents/");
+    locations.resourcesFolder = QStringLiteral("/Applications/Pathwarden.app/Contents/Resources/");
+    locations.trashMarkers = {QStringLiteral("/.Trash/")};
+    locations.defaultRules = {
+        QStringLiteral("/Users/*/Library/LaunchAgents/*.plist"),
+        QStringLiteral(".plist"),
+        QStringLiteral("LaunchAgent created!"),
+        QStringLiteral("/Library/LaunchDaemons/*.plist"),
+        QStringLiteral(".plist"),
+        QStringLiteral("LaunchDaemon created!"),
+        QStringLiteral("/Users/*/Library/Application Support/*"),
+        QStringLiteral(".sh,.py,.app,.pkg"),
+        QStringLiteral("/System/Library/Sounds/Sosumi.aiff"),
+        QStringLiteral(".png,.pdf,.pages,.docx"),
+        QStringLiteral(".pkg,.app,.zip,.sh,.dmg"),
+    };
+    return locations;
+}
+
+bool createDataFolder(const Locations& locations)
+{
+    // Each missing level is created private, as the XDG base directory rules ask.
+    const QStringList levels = QDir::cleanPath(locations.dataFolder).split(u'/', Qt::SkipEmptyParts);
+    QString path;
+    for (const QString& level : levels) {
+        path += u'/' + level;
+        if (QFileInfo(path).isDir()) {
+            continue;
+        }
+        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+            return false;
+        }
+    }
+    return QFileInfo(locations.dataFolder).isDir();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// The texts that the six default rules take from the platform: what a persistence trick
+/// looks like there, which files count as scripts, documents and downloads.
+struct DefaultRuleTexts {
+    QString userAgentPattern;
+    QString userAgentExtensions;
+    QString userAgentMessage;
+    QString systemAgentPattern;
+    QString systemAgentExtensions;
+    QString systemAgentMessage;
+    QString userDataPattern;
+    QString userDataExtensions;
+    QString userDataSound;
+    QString documentExtensions;
+    QString downloadExtensions;
+};
+
+/// Where things are on one platform. The core never asks the system: it receives this value.
+/// Folder paths end in "/" (Downloads and Documents are empty when the system names none).
+struct Locations {
+    QString dataFolder;
+    QString homeFolder;
+    QString settingsFile;
+    QString usersRoot;
+    QString volumesRoot;
+    QString downloadsFolder;
+    QString documentsFolder;
+    QString resourcesFolder;
+    /// A path containing any of these is inside a Trash folder.
+    QStringList trashMarkers;
+    DefaultRuleTexts defaultRules;
+
+    QString rulesFile() const { return dataFolder + QStringLiteral("Pathwarden_rules.dat"); }
+    QString watchPathsFile() const { return dataFolder + QStringLiteral("Pathwarden_paths.txt"); }
+    QString logFile() const { return homeFolder + QStringLiteral("pathwarden_log.txt"); }
+
+    /// The locations of this Linux session, read from the environment and XDG user dirs.
+    static Locations linux();
+    /// The original macOS values for the user "ann", kept so tests can show that the shared
+    /// code still yields the original texts.
+    static Locations macos();
+};
+
+/// Creates the data folder (mode 0700, parents too) when it is missing. False on failure.
+bool createDataFolder(const Locations& locations);
