@@ -1,0 +1,1 @@
+# The watch harness for the peer benchmark.

@@ -1,0 +1,1 @@
+# The actions' side effects: target_sources(pathwarden_monitor ...).

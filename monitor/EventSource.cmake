@@ -1,0 +1,1 @@
+# The inotify event source and watching: target_sources(pathwarden_monitor ...).
