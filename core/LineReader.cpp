@@ -60,7 +60,13 @@ QString decodeUtf8Leniently(QByteArrayView bytes)
         while (end < bytes.size() && (length = utf8SequenceLength(bytes, end)) > 0) {
             end += length;
         }
-        text += QString::fromUtf8(bytes.sliced(at, end - at));
+        QByteArrayView run = bytes.sliced(at, end - at);
+        // QString::fromUtf8 drops a leading byte-order mark, but here it is text like any other.
+        while (run.startsWith("\xef\xbb\xbf")) {
+            text += QChar(0xFEFF);
+            run = run.sliced(3);
+        }
+        text += QString::fromUtf8(run);
         if (end < bytes.size()) {
             text += u'?';
             ++end;

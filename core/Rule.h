@@ -7,13 +7,13 @@
 /// `extensions` is not empty, having one of its extensions), perform `action` with
 /// `actionOptions`. The fields are in the order of the rules file.
 struct Rule {
-    QString filePattern;
-    QString trigger;
-    QString extensions;
-    QString reserved1;
-    QString reserved2;
-    QString action;
-    QString actionOptions;
+    QString filePattern{};
+    QString trigger{};
+    QString extensions{};
+    QString reserved1{};
+    QString reserved2{};
+    QString action{};
+    QString actionOptions{};
 
     friend bool operator==(const Rule&, const Rule&) = default;
 };

@@ -1,0 +1,160 @@
+#include "core/EventClassifier.h"
+#include "tests/core/FakeClock.h"
+#include "tests/core/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// Records every reported event as "Kind path".
+class RecordingSink final : public FileEventSink {
+public:
+    void handleFileEvent(const QString& path, EventKind kind) override
+    {
+        events.append(eventKindName(kind) + u' ' + path);
+    }
+    QStringList events;
+};
+
+const QStringList LinuxTrashMarkers = {QStringLiteral("/home/ann/.local/share/Trash/"), QStringLiteral("/.Trash-"),
+                                       QStringLiteral("/.Trash/")};
+
+RawRecord record(const char* path, quint32 flags)
+{
+    return RawRecord{QByteArray(path), flags};
+}
+
+class ClassifierTest : public testing::Test {
+protected:
+    QStringList classify(const RawBatch& batch)
+    {
+        m_sink.events.clear();
+        m_classifier.classifyBatch(batch, m_sink);
+        return m_sink.events;
+    }
+
+    FakeClock m_clock;
+    RecordingSink m_sink;
+    EventClassifier m_classifier{m_clock, LinuxTrashMarkers};
+};
+
+} // namespace
+
+TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
+{
+    const std::pair<quint32, QStringList> cases[] = {
+        {0x100, {"Created /x"}},
+        {0x200, {"Deleted /x"}},
+        {0x4000, {"Changed Owner /x"}},
+        {0x400, {"Modified /x"}},
+        {0x1000 | 0x400, {"Modified /x"}},
+        {0x40, {"Volume Mounted /x"}},
+        {0x80, {"Volume Unmounted /x"}},
+        {0x1000 | 0x100, {"Created /x", "Modified /x"}},
+        {0x80 | 0x40 | 0x4000 | 0x200 | 0x100, {"Created /x", "Deleted /x", "Changed Owner /x",
+                                                "Volume Mounted /x", "Volume Unmounted /x"}},
+        {0x1 | 0x2 | 0x10 | 0x10000 | 0x20000, {}},
+    };
+    for (const auto& [flags, expected] : cases) {
+        EXPECT_EQ(classify({record("/x", flags)}), expected) << std::hex << flags;
+    }
+}
+
+TEST_F(ClassifierTest, RenameHalfBetweenOtherFlagsWaits)
+{
+    EXPECT_EQ(classify({record("/x", 0x100 | 0x800 | 0x1000)}), (QStringList{"Created /x", "Modified /x"}));
+    EXPECT_TRUE(m_classifier.renamePending());
+    EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/x"));
+}
+
+TEST_F(ClassifierTest, HalvesPairWithinOneClockStep)
+{
+    const std::pair<qint64, QStringList> cases[] = {
+        {0, {"Renamed /old", "Renamed /new"}},
+        {1, {"Renamed /old", "Renamed /new"}},
+        {-5, {"Renamed /old", "Renamed /new"}}, // a clock set back still pairs
+        {2, {}},
+    };
+    for (const auto& [gap, expected] : cases) {
+        EventClassifier classifier(m_clock, LinuxTrashMarkers);
+        m_sink.events.clear();
+        classifier.classifyBatch({record("/old", 0x800)}, m_sink);
+        m_clock.advance(gap);
+        classifier.classifyBatch({record("/new", 0x800)}, m_sink);
+        EXPECT_EQ(m_sink.events, expected) << "gap " << gap;
+        EXPECT_EQ(classifier.renamePending(), expected.isEmpty());
+        if (expected.isEmpty()) {
+            EXPECT_EQ(classifier.pendingRenamePath(), QStringLiteral("/new"));
+            EXPECT_EQ(classifier.pendingRenameTime(), m_clock.localClockSeconds());
+        }
+    }
+}
+
+TEST_F(ClassifierTest, PairingGoesByArrivalAlone)
+{
+    const QStringList events = classify({record("/lone", 0x800), record("/a", 0x800), record("/b", 0x800)});
+    EXPECT_EQ(events, (QStringList{"Renamed /lone", "Renamed /a"}));
+    EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/b"));
+}
+
+TEST_F(ClassifierTest, MoveToTrashReportsBothPaths)
+{
+    const std::pair<const char*, const char*> moves[] = {
+        {"/home/ann/Documents/a.pdf", "/home/ann/.local/share/Trash/files/a.pdf"},
+        {"/media/ann/Disk/b.png", "/media/ann/Disk/.Trash-1000/files/b.png"},
+        {"/media/ann/Disk/c.png", "/media/ann/Disk/.Trash/1000/files/c.png"},
+    };
+    for (const auto& [from, to] : moves) {
+        m_clock.advance(60); // however long the first half has waited
+        EXPECT_EQ(classify({record(from, 0x800)}), QStringList());
+        m_clock.advance(60);
+        EXPECT_EQ(classify({record(to, 0x800)}),
+                  (QStringList{QStringLiteral("Moved to Trash ") + QString::fromUtf8(to),
+                               QStringLiteral("Moved to Trash ") + QString::fromUtf8(from)}));
+        EXPECT_FALSE(m_classifier.renamePending());
+    }
+}
+
+TEST_F(ClassifierTest, LookalikeTrashFoldersPairAsRenames)
+{
+    const std::pair<const char*, const char*> moves[] = {
+        {"/media/ann/Disk/a", "/media/ann/Disk/.Trashes/501/a"},
+        {"/media/ann/Disk/b", "/media/ann/Disk/.trash-1000/files/b"},
+        {"/home/ann/c", "/home/ann/.local/share/trash/files/c"},
+        {"/home/ann/d", "/home/ann/.trash/d"},
+    };
+    for (const auto& [from, to] : moves) {
+        EXPECT_EQ(classify({record(from, 0x800), record(to, 0x800)}),
+                  (QStringList{QStringLiteral("Renamed ") + QString::fromUtf8(from),
+                               QStringLiteral("Renamed ") + QString::fromUtf8(to)}));
+    }
+}
+
+TEST_F(ClassifierTest, PuttingBackFromTheTrashLeavesTheNewPathWaiting)
+{
+    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/files/a.pdf", 0x800),
+                        record("/home/ann/Documents/a.pdf", 0x800)}),
+              QStringList{"Moved to Trash /home/ann/.local/share/Trash/files/a.pdf"});
+    EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/home/ann/Documents/a.pdf"));
+}
+
+TEST_F(ClassifierTest, RecordWithoutPathIsSkipped)
+{
+    EXPECT_EQ(classify({record("/half", 0x800), RawRecord{std::nullopt, 0xFFFFFFFF}, record("/other", 0x800)}),
+              (QStringList{"Renamed /half", "Renamed /other"}));
+}
+
+TEST_F(ClassifierTest, PathBytesThatAreNotUtf8ReadAsQuestionMarks)
+{
+    EXPECT_EQ(classify({record("/tmp/caf\xe9.txt", 0x100)}), QStringList{"Created /tmp/caf?.txt"});
+}
+
+TEST(ClassifierMacos, TrashTestIsTheOriginalSubstring)
+{
+    FakeClock clock;
+    RecordingSink sink;
+    EventClassifier classifier(clock, {QStringLiteral("/.Trash/")});
+    EXPECT_TRUE(classifier.isTrashPath(u"/Users/ann/.Trash/a"));
+    EXPECT_FALSE(classifier.isTrashPath(u"/Volumes/Disk/.Trashes/501/a"));
+    EXPECT_FALSE(classifier.isTrashPath(u"/Users/ann/.trash/a"));
+}

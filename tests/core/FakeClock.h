@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/Clock.h"
+
+/// A clock that reads what the test sets.
+class FakeClock final : public Clock {
+public:
+    qint64 localClockSeconds() const override { return m_now; }
+    void set(qint64 now) { m_now = now; }
+    void advance(qint64 seconds) { m_now += seconds; }
+
+private:
+    qint64 m_now = 1'000'000;
+};
