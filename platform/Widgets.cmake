@@ -1,1 +1,12 @@
-# The widget side of the platform layer; filled in as it is built.
+# The widget side of the platform layer: the dialogs seam (with its test double, which other
+# layers' tests use too) and opening things with the desktop.
+add_library(pathwarden_platform STATIC
+    DesktopLauncher.cpp DesktopLauncher.h
+    Dialogs.cpp Dialogs.h
+    QtDialogs.cpp QtDialogs.h
+    ScriptedDialogs.cpp ScriptedDialogs.h
+)
+target_include_directories(pathwarden_platform PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(pathwarden_platform
+    PUBLIC pathwarden_platform_core Qt6::Widgets
+    PRIVATE pathwarden_warnings)

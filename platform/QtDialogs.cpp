@@ -1,0 +1,135 @@
+#include "platform/QtDialogs.h"
+
+#include "platform/ModalTracker.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <utility>
+
+namespace {
+
+void setIcon(QMessageBox& box, DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Note:
+        box.setIcon(QMessageBox::Information);
+        return;
+    case DialogIcon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        return;
+    case DialogIcon::Caution:
+        box.setIcon(QMessageBox::Warning);
+        return;
+    case DialogIcon::Standard:
+        break;
+    }
+    const QIcon programIcon = QApplication::windowIcon();
+    if (programIcon.isNull()) {
+        box.setIcon(QMessageBox::Information);
+    } else {
+        box.setIconPixmap(programIcon.pixmap(64, 64));
+    }
+}
+
+} // namespace
+
+QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
+    : m_tracker(tracker)
+    , m_language(std::move(language))
+{
+}
+
+int QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
+                         int defaultButton, const QString& button1Title, const QString& button2Title)
+{
+    const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
+    const int defaultResult = buttons.size() == 1 ? 1 : defaultButton;
+    // Closed without a click (only when the program quits under it): the rightmost button.
+    return run(title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt,
+               buttons.front().result);
+}
+
+int QtDialogs::messageBox(const QString& title, const QString& message, int flags)
+{
+    const QPointer<QWidget> keyWindow = QApplication::activeWindow();
+    const std::vector<DialogButton> buttons = messageBoxButtons(flags, m_language);
+    int result = MessageBoxResult::Ok;
+    if (buttons.empty()) {
+        run(title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), MessageBoxResult::Ok}},
+            MessageBoxResult::Ok, std::nullopt, MessageBoxResult::Ok);
+    } else {
+        const bool hasCancel = buttons.size() == 3;
+        // Escape means Cancel where there is one; Yes/No boxes must be answered with a button.
+        result = run(title, message, messageBoxIcon(flags), buttons, MessageBoxResult::Yes,
+                     hasCancel ? std::optional(MessageBoxResult::Cancel) : std::nullopt,
+                     buttons.back().result);
+    }
+    if (keyWindow && keyWindow->isVisible()) {
+        keyWindow->activateWindow();
+    }
+    return result;
+}
+
+void QtDialogs::activateSelf()
+{
+    QWidget* toActivate = QApplication::activeWindow();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow()) {
+            widget->raise();
+            if (!toActivate) {
+                toActivate = widget;
+            }
+        }
+    }
+    if (toActivate) {
+        toActivate->activateWindow();
+    }
+}
+
+int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon,
+                   const std::vector<DialogButton>& buttons, int defaultResult,
+                   std::optional<int> escapeResult, int fallback)
+{
+    const ModalTracker::Guard modal(m_tracker);
+
+    QMessageBox box;
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(title);
+    box.setInformativeText(message);
+    if (auto* titleLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        QFont bold = titleLabel->font();
+        bold.setBold(true);
+        titleLabel->setFont(bold);
+    }
+    setIcon(box, icon);
+
+    // All buttons share one role, which every button layout keeps in insertion order from left
+    // to right; so they are added leftmost first to put the first listed one rightmost.
+    std::vector<std::pair<QPushButton*, int>> added;
+    for (auto button = buttons.rbegin(); button != buttons.rend(); ++button) {
+        QPushButton* pushButton = box.addButton(button->title, QMessageBox::ActionRole);
+        added.emplace_back(pushButton, button->result);
+        if (button->result == defaultResult) {
+            box.setDefaultButton(pushButton);
+        }
+        if (button->result == escapeResult) {
+            box.setEscapeButton(pushButton);
+        }
+    }
+    if (buttons.size() == 1) {
+        box.setEscapeButton(added.front().first);
+    }
+
+    box.exec();
+    for (const auto& [pushButton, result] : added) {
+        if (box.clickedButton() == pushButton) {
+            return result;
+        }
+    }
+    return fallback;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Dialogs.h"
+
+#include <deque>
+#include <functional>
+
+class ModalTracker;
+
+/// What a `ScriptedDialogs` was asked to show, in order.
+struct ShownDialog {
+    enum class Kind { Alert, MessageBox, ActivateSelf };
+
+    Kind kind = Kind::ActivateSelf;
+    QString title;
+    QString text;
+    /// Button titles and results from right to left; empty for a box with only its OK button.
+    std::vector<DialogButton> buttonsRightToLeft;
+    /// The result of the default button (0 for a box with only its OK button).
+    int defaultResult = 0;
+    DialogIcon icon = DialogIcon::Standard;
+    /// What the dialog answered.
+    int answer = 0;
+};
+
+/// A test double for the dialogs: records what would be shown and answers preset results,
+/// without a display. Like the real dialogs it marks a modal dialog open while it "runs".
+class ScriptedDialogs final : public Dialogs {
+public:
+    explicit ScriptedDialogs(ModalTracker& tracker, QString language = QStringLiteral("en"));
+
+    /// The next dialog answers `result`; without a queued answer a dialog answers its default.
+    void queueAnswer(int result);
+    /// Called while each dialog is open (after it is recorded, before it answers).
+    void setWhileOpen(std::function<void(const ShownDialog&)> whileOpen);
+    /// Dialogs and activations in the order they happened.
+    const std::vector<ShownDialog>& shown() const { return m_shown; }
+
+    int showAlert(const QString& title, const QString& message, const QString& iconKind,
+                  int defaultButton, const QString& button1Title,
+                  const QString& button2Title) override;
+    int messageBox(const QString& title, const QString& message, int flags = 0) override;
+    void activateSelf() override;
+
+private:
+    int run(ShownDialog dialog);
+
+    ModalTracker& m_tracker;
+    const QString m_language;
+    std::deque<int> m_answers;
+    std::function<void(const ShownDialog&)> m_whileOpen;
+    std::vector<ShownDialog> m_shown;
+};

@@ -1,0 +1,234 @@
+#include "platform/ModalTracker.h"
+#include "platform/QtDialogs.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QStringList titlesOf(const std::vector<DialogButton>& buttons)
+{
+    QStringList titles;
+    for (const DialogButton& button : buttons) {
+        titles << button.title;
+    }
+    return titles;
+}
+
+/// What the answering timer saw in the real message box.
+struct SeenBox {
+    QStringList titlesLeftToRight;
+    QString defaultTitle;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString text;
+    QString informativeText;
+    bool trackedAsModal = false;
+};
+
+/// Waits (bounded) for the next modal message box, records it and clicks the titled button.
+void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenBox& seen, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [&tracker, clickTitle, &seen, triesLeft] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            if (triesLeft > 0) {
+                answerNextBox(tracker, clickTitle, seen, triesLeft - 1);
+            }
+            return;
+        }
+        QList<QAbstractButton*> buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+            return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+        });
+        for (QAbstractButton* button : buttons) {
+            seen.titlesLeftToRight << button->text();
+        }
+        seen.defaultTitle = box->defaultButton() ? box->defaultButton()->text() : QString();
+        seen.icon = box->icon();
+        seen.text = box->text();
+        seen.informativeText = box->informativeText();
+        seen.trackedAsModal = tracker.isModalOpen();
+        for (QAbstractButton* button : buttons) {
+            if (button->text() == clickTitle) {
+                button->click();
+                return;
+            }
+        }
+        box->done(0);
+    });
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void messageBoxButtons_data();
+    void messageBoxButtons();
+    void alertButtonsAndResults();
+    void realBoxes_data();
+    void realBoxes();
+    void messageBoxRestoresActiveWindow();
+};
+
+void DialogsTest::messageBoxButtons_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QStringList>("rightToLeft");
+    QTest::addColumn<int>("icon");
+
+    const QStringList none;
+    const auto icon = [](DialogIcon value) { return static_cast<int>(value); };
+    QTest::newRow("OK only") << "en-US" << 0 << none << icon(DialogIcon::Standard);
+    QTest::newRow("stop") << "en-US" << 8 << none << icon(DialogIcon::Stop);
+    QTest::newRow("caution wins over note") << "en-US" << 20 << none << icon(DialogIcon::Caution);
+    QTest::newRow("note wins over stop") << "en-US" << 12 << none << icon(DialogIcon::Note);
+    QTest::newRow("English yes/no") << "en-GB" << 1 << QStringList{"Yes", "No"} << icon(DialogIcon::Standard);
+    QTest::newRow("German yes/no") << "de-DE" << 1 << QStringList{"Ja", "Nein"} << icon(DialogIcon::Standard);
+    QTest::newRow("French cancel") << "fr" << 2 << QStringList{"Oui", "Non", "Annuler"} << icon(DialogIcon::Standard);
+    QTest::newRow("Italian") << "it-IT" << 3 << QStringList{"S\u00CC", "NO", "Annulla"} << icon(DialogIcon::Standard);
+    QTest::newRow("Spanish caution") << "es" << 17 << QStringList{"S\u00ED", "No"} << icon(DialogIcon::Caution);
+    QTest::newRow("other language") << "pt-BR" << 2 << QStringList{"Yes", "No", "Cancel"} << icon(DialogIcon::Standard);
+}
+
+void DialogsTest::messageBoxButtons()
+{
+    QFETCH(QString, language);
+    QFETCH(int, flags);
+    QFETCH(QStringList, rightToLeft);
+    QFETCH(int, icon);
+
+    ModalTracker tracker;
+    ScriptedDialogs dialogs(tracker, language);
+    bool wasModal = false;
+    dialogs.setWhileOpen([&](const ShownDialog&) { wasModal = tracker.isModalOpen(); });
+
+    const int answer = dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), flags);
+
+    QCOMPARE(dialogs.shown().size(), 1u);
+    const ShownDialog& shown = dialogs.shown().front();
+    QCOMPARE(titlesOf(shown.buttonsRightToLeft), rightToLeft);
+    QCOMPARE(static_cast<int>(shown.icon), icon);
+    // The rightmost button (Yes) is the default; a box with only OK answers 0.
+    QCOMPARE(answer, rightToLeft.isEmpty() ? 0 : 6);
+    QVERIFY(wasModal);
+    QVERIFY(!tracker.isModalOpen());
+    if (!rightToLeft.isEmpty()) {
+        QCOMPARE(shown.buttonsRightToLeft[0].result, 6);
+        QCOMPARE(shown.buttonsRightToLeft[1].result, 7);
+        if (rightToLeft.size() == 3) {
+            QCOMPARE(shown.buttonsRightToLeft[2].result, 2);
+        }
+    }
+}
+
+void DialogsTest::alertButtonsAndResults()
+{
+    ModalTracker tracker;
+    ScriptedDialogs dialogs(tracker);
+    dialogs.queueAnswer(2);
+
+    QCOMPARE(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
+                               QStringLiteral("note"), 1, QStringLiteral("Download Now"),
+                               QStringLiteral("No Thanks!")),
+             2);
+    QCOMPARE(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"),
+                               QStringLiteral("note"), 1, QStringLiteral("Ok"), QString()),
+             1);
+
+    const std::vector<ShownDialog>& shown = dialogs.shown();
+    QCOMPARE(shown.size(), 2u);
+    QCOMPARE(titlesOf(shown[0].buttonsRightToLeft), (QStringList{"No Thanks!", "Download Now"}));
+    QCOMPARE(shown[0].buttonsRightToLeft[0].result, 2);
+    QCOMPARE(shown[0].buttonsRightToLeft[1].result, 1);
+    QCOMPARE(shown[0].defaultResult, 1);
+    QCOMPARE(titlesOf(shown[1].buttonsRightToLeft), QStringList{"Ok"});
+    QCOMPARE(shown[1].defaultResult, 1);
+}
+
+void DialogsTest::realBoxes_data()
+{
+    QTest::addColumn<bool>("isAlert");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QStringList>("leftToRight");
+    QTest::addColumn<QString>("defaultTitle");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("result");
+
+    const QStringList alert{"Download Now", "No Thanks!"};
+    const QStringList german{"Abbrechen", "Nein", "Ja"};
+    QTest::newRow("alert, default button") << true << 0 << "Download Now" << alert << "Download Now"
+                                           << int(QMessageBox::NoIcon) << 1;
+    QTest::newRow("alert, rightmost button") << true << 0 << "No Thanks!" << alert << "Download Now"
+                                             << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("German Ja") << false << 2 << "Ja" << german << "Ja" << int(QMessageBox::NoIcon) << 6;
+    QTest::newRow("German Nein") << false << 2 << "Nein" << german << "Ja" << int(QMessageBox::NoIcon) << 7;
+    QTest::newRow("German Abbrechen") << false << 2 << "Abbrechen" << german << "Ja"
+                                      << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("stop icon, OK") << false << 8 << "OK" << QStringList{"OK"} << "OK"
+                                   << int(QMessageBox::Critical) << 0;
+    QTest::newRow("caution over note") << false << 20 << "OK" << QStringList{"OK"} << "OK"
+                                       << int(QMessageBox::Warning) << 0;
+}
+
+void DialogsTest::realBoxes()
+{
+    QFETCH(bool, isAlert);
+    QFETCH(int, flags);
+    QFETCH(QString, click);
+    QFETCH(QStringList, leftToRight);
+    QFETCH(QString, defaultTitle);
+    QFETCH(int, icon);
+    QFETCH(int, result);
+
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("de-CH"));
+    SeenBox seen;
+    answerNextBox(tracker, click, seen);
+    const QString message = QStringLiteral("first\n\rsecond\n");
+    const int answer = isAlert ? dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"), 1,
+                                                   QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))
+                               : dialogs.messageBox(QStringLiteral("Title"), message, flags);
+
+    QCOMPARE(answer, result);
+    QCOMPARE(seen.titlesLeftToRight, leftToRight);
+    QCOMPARE(seen.defaultTitle, defaultTitle);
+    if (icon != int(QMessageBox::NoIcon)) {
+        QCOMPARE(int(seen.icon), icon);
+    }
+    QCOMPARE(seen.text, QStringLiteral("Title"));
+    QCOMPARE(seen.informativeText, message);
+    QVERIFY(seen.trackedAsModal);
+    QVERIFY(!tracker.isModalOpen());
+}
+
+void DialogsTest::messageBoxRestoresActiveWindow()
+{
+    QWidget rulesWindow;
+    rulesWindow.resize(300, 200);
+    rulesWindow.show();
+    rulesWindow.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &rulesWindow);
+
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en"));
+    SeenBox seen;
+    answerNextBox(tracker, QStringLiteral("OK"), seen);
+    dialogs.messageBox(QStringLiteral("Limit"), QStringLiteral("Too many."));
+
+    QCOMPARE(seen.titlesLeftToRight, QStringList{"OK"});
+    QTRY_COMPARE(QApplication::activeWindow(), &rulesWindow);
+}
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
