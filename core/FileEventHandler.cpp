@@ -13,12 +13,12 @@ void FileEventHandler::handleFileEvent(const QString& path, EventKind kind)
 {
     const qint64 time = m_clock.localClockSeconds();
     bool matched = false;
-    // Indexed, and each rule copied: an action may run a nested event loop in which the rules
-    // window changes the list.
+    // Indexed, and a matching rule copied before its action runs: an action may run a nested
+    // event loop in which the rules window changes the list.
     for (qsizetype i = 0; i < m_rules.size(); ++i) {
-        const Rule rule = m_rules.at(i);
-        if (m_matcher.ruleMatches(rule, path, kind)) {
+        if (m_matcher.ruleMatches(m_rules.at(i), path, kind)) {
             matched = true;
+            const Rule rule = m_rules.at(i);
             m_actions.runAction(rule, path, kind);
         }
     }

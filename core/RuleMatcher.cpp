@@ -53,7 +53,7 @@ QString extensionCandidate(QStringView path)
 
 bool triggerMatches(const QString& trigger, EventKind kind)
 {
-    return lowerCase(trigger) == lowerCase(eventKindName(kind));
+    return equalsLowerCased(trigger, eventKindName(kind));
 }
 
 bool extensionMatches(const QString& extensions, QStringView path)
@@ -99,27 +99,43 @@ RuleMatcher::~RuleMatcher() = default;
 
 bool RuleMatcher::ruleMatches(const Rule& rule, const QString& path, EventKind kind)
 {
-    return patternMatches(rule.filePattern, path) && triggerMatches(rule.trigger, kind)
+    // The three tests have no side effects, so the cheapest runs first: most rules fail on the
+    // trigger without running their expression.
+    return triggerMatches(rule.trigger, kind) && patternMatches(rule.filePattern, path)
            && extensionMatches(rule.extensions, path);
 }
 
 bool RuleMatcher::patternMatches(const QString& pattern, const QString& path)
 {
     if (m_caching == Caching::CompileEveryTime) {
-        const Code code = compile(pattern);
-        return code && run(code.get(), path);
+        const Code code = compile(pattern, /*forReuse=*/false);
+        return run(code.get(), path);
     }
-    auto cached = m_cache.find(pattern);
-    if (cached == m_cache.end()) {
-        if (m_cache.size() >= MaxCachedPatterns) {
-            m_cache.clear();
-        }
-        cached = m_cache.emplace(pattern, compile(pattern)).first;
-    }
-    return cached->second && run(cached->second.get(), path);
+    return run(cachedCode(pattern), path);
 }
 
-RuleMatcher::Code RuleMatcher::compile(const QString& pattern)
+const pcre2_code* RuleMatcher::cachedCode(const QString& pattern)
+{
+    // Fast path: the rules hand over the same string buffers event after event. The entry keeps
+    // its buffer alive, so an address cannot be reused for another text while it is cached.
+    const auto byBuffer = m_codeByBuffer.find(pattern.constData());
+    if (byBuffer != m_codeByBuffer.end()) {
+        return byBuffer->second.code;
+    }
+    if (m_cache.size() >= MaxCachedPatterns || m_codeByBuffer.size() >= MaxCachedPatterns) {
+        m_codeByBuffer.clear();
+        m_cache.clear();
+    }
+    auto byText = m_cache.find(pattern);
+    if (byText == m_cache.end()) {
+        byText = m_cache.emplace(pattern, compile(pattern, /*forReuse=*/true)).first;
+    }
+    const pcre2_code* code = byText->second.get();
+    m_codeByBuffer.emplace(pattern.constData(), BufferEntry{pattern, code});
+    return code;
+}
+
+RuleMatcher::Code RuleMatcher::compile(const QString& pattern, bool forReuse)
 {
     const QByteArray expression = patternToExpression(pattern).toUtf8();
     int errorCode = 0;
@@ -127,8 +143,9 @@ RuleMatcher::Code RuleMatcher::compile(const QString& pattern)
     Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
                             PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &errorOffset,
                             nullptr));
-    if (code) {
-        // JIT is an optimisation only: without it the interpreter gives the same answers.
+    if (code && forReuse) {
+        // JIT costs more than one match saves, so only cached expressions get it. It is an
+        // optimisation only: without it the interpreter gives the same answers.
         pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
     }
     return code;
@@ -136,10 +153,15 @@ RuleMatcher::Code RuleMatcher::compile(const QString& pattern)
 
 bool RuleMatcher::run(const pcre2_code* code, const QString& path)
 {
-    if (!m_matchData) {
+    if (!code || !m_matchData) {
         return false;
     }
-    const QByteArray subject = path.toUtf8();
+    // Every rule is tested against the same path in turn: convert it once.
+    if (path != m_subjectPath) {
+        m_subjectPath = path;
+        m_subject = path.toUtf8();
+    }
+    const QByteArray& subject = m_subject;
     const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(),
                                    0, PCRE2_NO_UTF_CHECK, m_matchData.get(), m_matchContext.get());
     return result >= 0;

@@ -52,13 +52,24 @@ private:
     using Code = std::unique_ptr<pcre2_real_code_8, CodeDeleter>;
 
     /// The compiled expression for a pattern, or null when it does not compile.
-    static Code compile(const QString& pattern);
+    static Code compile(const QString& pattern, bool forReuse);
+    /// The cached compiled expression for a pattern, compiling it on first use.
+    const pcre2_real_code_8* cachedCode(const QString& pattern);
+    /// Runs an expression on the whole path; false for a null expression.
     bool run(const pcre2_real_code_8* code, const QString& path);
+
+    struct BufferEntry {
+        QString pattern;
+        const pcre2_real_code_8* code;
+    };
 
     const Caching m_caching;
     std::unordered_map<QString, Code> m_cache;
+    std::unordered_map<const QChar*, BufferEntry> m_codeByBuffer;
     std::unique_ptr<pcre2_real_match_context_8, MatchContextDeleter> m_matchContext;
     std::unique_ptr<pcre2_real_match_data_8, MatchDataDeleter> m_matchData;
+    QString m_subjectPath;
+    QByteArray m_subject;
 };
 
 /// Whether the trigger names the kind, ignoring case.

@@ -1,6 +1,5 @@
 #include "core/TextRules.h"
 
-#include <clocale>
 #include <cwctype>
 #include <locale.h>
 
@@ -17,6 +16,17 @@ locale_t lowerCaseLocale()
         return found;
     }();
     return locale;
+}
+
+char16_t lowerCaseUnit(char16_t unit, locale_t locale)
+{
+    if (unit < 0x80) {
+        return unit >= u'A' && unit <= u'Z' ? unit + 32 : unit;
+    }
+    if (locale == locale_t(nullptr)) {
+        return unit;
+    }
+    return static_cast<char16_t>(towlower_l(static_cast<wint_t>(unit), locale));
 }
 
 } // namespace
@@ -39,14 +49,21 @@ QString lowerCase(QStringView text)
     const locale_t locale = lowerCaseLocale();
     QString result(text.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i].unicode();
-        if (unit < 0x80) {
-            result[i] = QChar(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit);
-        } else if (locale != locale_t(nullptr)) {
-            result[i] = QChar(static_cast<char16_t>(towlower_l(static_cast<wint_t>(unit), locale)));
-        } else {
-            result[i] = QChar(unit);
-        }
+        result[i] = QChar(lowerCaseUnit(text[i].unicode(), locale));
     }
     return result;
+}
+
+bool equalsLowerCased(QStringView a, QStringView b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    const locale_t locale = lowerCaseLocale();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (lowerCaseUnit(a[i].unicode(), locale) != lowerCaseUnit(b[i].unicode(), locale)) {
+            return false;
+        }
+    }
+    return true;
 }
