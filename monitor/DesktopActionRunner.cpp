@@ -1,0 +1,89 @@
+#include "monitor/DesktopActionRunner.h"
+
+#include "core/Clock.h"
+#include "core/EventLine.h"
+#include "monitor/EventListModel.h"
+#include "monitor/EventLogFile.h"
+#include "monitor/ScreenFlash.h"
+#include "monitor/SoundPlayer.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Dialogs.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <utility>
+
+DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs,
+                                         SoundPlayer& sounds, ScreenFlash& flash,
+                                         DesktopLauncher& launcher, EventListModel& events)
+    : m_logFile(std::move(logFile))
+    , m_clock(clock)
+    , m_dialogs(dialogs)
+    , m_sounds(sounds)
+    , m_flash(flash)
+    , m_launcher(launcher)
+    , m_events(events)
+{
+}
+
+void DesktopActionRunner::runAction(const Rule& rule, const QString& path, EventKind kind)
+{
+    // One clock reading per matching rule, as the log line shows when the action ran.
+    const qint64 now = m_clock.localClockSeconds();
+    const QString& action = rule.action;
+    if (action == QLatin1String("Display Alert")) {
+        displayAlert(rule.actionOptions, path);
+    } else if (action == QLatin1String("Play Sound")) {
+        // The rule's own file only, never the editor's `chosenSoundPath` (see SoundChoice.h).
+        playSound(rule.actionOptions);
+    } else if (action == QLatin1String("Flash Screen")) {
+        m_flash.flashScreen();
+    } else if (action == QLatin1String("Launch App")) {
+        launchApp(rule.actionOptions);
+    } else if (action == QLatin1String("Log Event")) {
+        appendToLogFile(m_logFile, eventLine(now, kind, path));
+    }
+}
+
+void DesktopActionRunner::recordMatchedEvent(const QString& path, EventKind kind, qint64 time)
+{
+    m_events.appendEventLine(eventLine(time, kind, path));
+}
+
+void DesktopActionRunner::displayAlert(const QString& options, const QString& path)
+{
+    const QString message = options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
+    m_sounds.playSystemSound(SystemSound::Alert);
+    m_dialogs.activateSelf();
+    m_dialogs.messageBox(QStringLiteral("Pathwarden Alert!"),
+                         message + QStringLiteral("\n\r") + path + QStringLiteral("\n"));
+}
+
+void DesktopActionRunner::playSound(const QString& soundFile)
+{
+    const QFileInfo item(soundFile);
+    if (soundFile.isEmpty() || !item.exists() || item.isDir() || item.size() <= 0) {
+        return;
+    }
+    m_sounds.replaceCurrentSound(soundFile);
+}
+
+void DesktopActionRunner::launchApp(const QString& application)
+{
+    if (application.isEmpty()) {
+        return;
+    }
+    if (QFileInfo(application).isDir() || application.endsWith(QLatin1String(".app"))) {
+        const QUrl url = QUrl::fromLocalFile(application);
+        // What the opening does is the desktop's business; a failure is not reported.
+        if (url.isValid()) {
+            m_launcher.openUrl(url);
+        }
+        return;
+    }
+    m_dialogs.activateSelf();
+    m_dialogs.messageBox(QStringLiteral("Error!"),
+                         QStringLiteral("The specified program was not found: ") + application + QStringLiteral("\n"),
+                         MessageBoxFlag::StopIcon);
+}

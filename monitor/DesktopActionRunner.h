@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/ActionRunner.h"
+
+class Clock;
+class DesktopLauncher;
+class Dialogs;
+class EventListModel;
+class ScreenFlash;
+class SoundPlayer;
+
+/// Performs the five actions on the desktop and lists matched events. Everything runs on the
+/// main thread; Display Alert and the Launch App error wait for their message box.
+class DesktopActionRunner final : public ActionRunner {
+public:
+    /// `logFile` is where Log Event appends (`Locations::logFile()`).
+    DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
+                        ScreenFlash& flash, DesktopLauncher& launcher, EventListModel& events);
+
+    void runAction(const Rule& rule, const QString& path, EventKind kind) override;
+    void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;
+
+private:
+    void displayAlert(const QString& options, const QString& path);
+    void playSound(const QString& soundFile);
+    void launchApp(const QString& application);
+
+    const QString m_logFile;
+    const Clock& m_clock;
+    Dialogs& m_dialogs;
+    SoundPlayer& m_sounds;
+    ScreenFlash& m_flash;
+    DesktopLauncher& m_launcher;
+    EventListModel& m_events;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QString>
+
+#include <deque>
+
+class QAbstractButton;
+
+/// The most rows the "Matching Rule Events" list keeps; the oldest go first.
+inline constexpr int MaxEventRows = 10000;
+
+/// The rows of the "Matching Rule Events" list: one event line per matched event, oldest
+/// first. Dropping the oldest row is constant time, so a full list costs no more per event.
+class EventListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit EventListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    /// The column title "Matching Rule Events".
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    /// Appends a row at the bottom, then drops the oldest rows beyond `MaxEventRows`.
+    void appendEventLine(const QString& line);
+    /// Removes every row ("Clear Events").
+    void clear();
+    bool hasRows() const { return !m_rows.empty(); }
+    /// The text of a row; empty for a row that does not exist.
+    QString rowText(int row) const;
+
+signals:
+    /// The list became empty or stopped being empty.
+    void hasRowsChanged(bool hasRows);
+
+private:
+    std::deque<QString> m_rows;
+};
+
+/// Keeps "Clear Events" enabled exactly while the list has rows, and clears the list when it
+/// is clicked.
+void connectClearEventsButton(EventListModel& events, QAbstractButton& clearEvents);
+
+/// Puts exactly the row's text on the clipboard, replacing what was there; nothing happens
+/// for no row (-1) or a row that does not exist.
+void copyEventRowToClipboard(const EventListModel& events, int row);

@@ -1,0 +1,61 @@
+#include "monitor/EventLogFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// Closes the descriptor when it goes out of scope.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~ScopedFd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool appendToLogFile(const QString& logFile, const QString& eventLine)
+{
+    // O_APPEND puts every write at the end and never truncates. O_NONBLOCK keeps a pipe at that
+    // name from blocking the open; anything but a regular file is left alone.
+    const ScopedFd fd(::open(QFile::encodeName(logFile).constData(),
+                             O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (fd.get() < 0) {
+        return false;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return false;
+    }
+    const QByteArray bytes = eventLine.toUtf8() + '\n';
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(fd.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        written += result;
+    }
+    return true;
+}

@@ -1,0 +1,326 @@
+#include "SoundFixtures.h"
+#include "core/Clock.h"
+#include "core/FileEventHandler.h"
+#include "core/RuleMatcher.h"
+#include "monitor/AudioSinkSoundPlayer.h"
+#include "monitor/DesktopActionRunner.h"
+#include "monitor/EventListModel.h"
+#include "monitor/ScreenFlash.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/ModalTracker.h"
+#include "platform/ScriptedDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+/// A clock that ticks one second on every reading, from 2025-09-01 14:03:07.
+class TickingClock final : public Clock {
+public:
+    qint64 localClockSeconds() const override { return m_next++; }
+    static constexpr qint64 Start = 1756735387;
+
+private:
+    mutable qint64 m_next = Start;
+};
+
+class RecordingSounds final : public SoundPlayer {
+public:
+    void replaceCurrentSound(const QString& path) override { calls << QStringLiteral("play ") + path; }
+    void releaseCurrentSound() override { calls << QStringLiteral("release"); }
+    QString currentSoundPath() const override { return {}; }
+    void playSystemSound(SystemSound sound) override
+    {
+        calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));
+    }
+    QStringList calls;
+};
+
+class RecordingFlash final : public ScreenFlash {
+public:
+    void flashScreen() override { ++flashes; }
+    int flashes = 0;
+};
+
+class RecordingLauncher final : public DesktopLauncher {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+Rule ruleFor(const QString& action, const QString& options, const QString& pattern = QStringLiteral("/tmp/*"))
+{
+    return Rule{pattern, QStringLiteral("Created"), {}, {}, {}, action, options};
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+/// The runner with recording doubles for everything but the events list and the log file.
+struct Fixture {
+    explicit Fixture(const QString& logFile, SoundPlayer* soundPlayer = nullptr)
+        : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher, events)
+    {
+    }
+    TickingClock clock;
+    ModalTracker tracker;
+    ScriptedDialogs dialogs{tracker};
+    RecordingSounds sounds;
+    RecordingFlash flash;
+    RecordingLauncher launcher;
+    EventListModel events;
+    DesktopActionRunner runner;
+};
+
+} // namespace
+
+class ActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void displayAlert_data();
+    void displayAlert();
+    void twoAlertsInSequence();
+    void logEventCreatesThenAppends();
+    void logEventLeavesWhatCannotBeOpened_data();
+    void logEventLeavesWhatCannotBeOpened();
+    void launchApp_data();
+    void launchApp();
+    void playSoundReplacesOnlyWithAPlayableFile_data();
+    void playSoundReplacesOnlyWithAPlayableFile();
+    void otherActionsDoNothing();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+};
+
+void ActionsTest::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+}
+
+void ActionsTest::displayAlert_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("default message") << "" << "File event was triggered:\n\r/tmp/a b.desktop\n";
+    QTest::newRow("rule's message") << "Autostart entry created!" << "Autostart entry created!\n\r/tmp/a b.desktop\n";
+}
+
+void ActionsTest::displayAlert()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, text);
+    Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
+    QStringList soundsWhileOpen;
+    fixture.dialogs.setWhileOpen([&](const ShownDialog&) { soundsWhileOpen = fixture.sounds.calls; });
+
+    fixture.runner.runAction(ruleFor(QStringLiteral("Display Alert"), options), QStringLiteral("/tmp/a b.desktop"),
+                             EventKind::Created);
+
+    const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
+    QCOMPARE(shown.size(), 2u);
+    QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
+    QCOMPARE(shown[1].kind, ShownDialog::Kind::MessageBox);
+    QCOMPARE(shown[1].title, QStringLiteral("Pathwarden Alert!"));
+    QCOMPARE(shown[1].text.toUtf8(), text.toUtf8());
+    QVERIFY(shown[1].buttonsRightToLeft.empty());
+    QCOMPARE(shown[1].icon, DialogIcon::Standard);
+    QCOMPARE(soundsWhileOpen, QStringList{"alert sound"});
+    QCOMPARE(fixture.events.rowCount(), 0);
+}
+
+void ActionsTest::twoAlertsInSequence()
+{
+    Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
+    const RuleList rules{ruleFor(QStringLiteral("Display Alert"), QStringLiteral("first")),
+                         ruleFor(QStringLiteral("Display Alert"), QStringLiteral("second")),
+                         ruleFor(QStringLiteral("Display Alert"), QStringLiteral("never"), QStringLiteral("/home/*"))};
+    RuleMatcher matcher;
+    FileEventHandler handler(rules, matcher, fixture.clock, fixture.runner);
+    QStringList openTexts;
+    QList<int> rowsWhileOpen;
+    fixture.dialogs.setWhileOpen([&](const ShownDialog& dialog) {
+        openTexts << dialog.text;
+        rowsWhileOpen << fixture.events.rowCount();
+        QVERIFY(fixture.tracker.isModalOpen());
+    });
+
+    handler.handleFileEvent(QStringLiteral("/tmp/setup.sh"), EventKind::Created);
+
+    // One box after the other (each returned before the next opened), the row only afterwards,
+    // and the row's time is the reading taken when the handling began.
+    QCOMPARE(openTexts, (QStringList{"first\n\r/tmp/setup.sh\n", "second\n\r/tmp/setup.sh\n"}));
+    QCOMPARE(rowsWhileOpen, (QList<int>{0, 0}));
+    QCOMPARE(fixture.events.rowCount(), 1);
+    QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/setup.sh"));
+}
+
+void ActionsTest::logEventCreatesThenAppends()
+{
+    const QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
+    Fixture fixture(logFile);
+    const Rule logEvent = ruleFor(QStringLiteral("Log Event"), {});
+
+    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/caf\u00E9.zip"), EventKind::Created);
+    QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"));
+
+    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::MovedToTrash);
+    QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"
+                                            "2025-09-01 14:03:08 | Moved to Trash | /tmp/b\n"));
+}
+
+void ActionsTest::logEventLeavesWhatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a folder of that name") << "folder";
+    QTest::newRow("missing parent folder") << "missing parent";
+    QTest::newRow("a pipe of that name") << "pipe";
+    QTest::newRow("a read-only file") << "read-only";
+}
+
+void ActionsTest::logEventLeavesWhatCannotBeOpened()
+{
+    QFETCH(QString, what);
+    QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
+    if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(logFile));
+    } else if (what == QLatin1String("missing parent")) {
+        logFile = m_folder->filePath(QStringLiteral("gone/pathwarden_log.txt"));
+    } else if (what == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(QFile::encodeName(logFile).constData(), 0600) == 0);
+    } else {
+        if (::geteuid() == 0) {
+            QSKIP("root may write a read-only file");
+        }
+        QFile file(logFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("kept\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner));
+    }
+    Fixture fixture(logFile);
+
+    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/x"), EventKind::Created);
+
+    QVERIFY(fixture.dialogs.shown().empty());
+    const QFileInfo after(logFile);
+    if (what == QLatin1String("read-only")) {
+        QCOMPARE(fileBytes(logFile), QByteArray("kept\n"));
+    } else {
+        QVERIFY(!after.isFile());
+    }
+}
+
+void ActionsTest::launchApp_data()
+{
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("errorText");
+    QTest::newRow("existing folder") << "<folder>" << true << "";
+    QTest::newRow("missing .app path") << "/nowhere/Calculator.app" << true << "";
+    QTest::newRow("program file") << "/usr/bin/true" << false << "The specified program was not found: /usr/bin/true\n";
+    QTest::newRow("missing path") << "/nowhere/tool" << false << "The specified program was not found: /nowhere/tool\n";
+    QTest::newRow(".APP is not .app") << "/nowhere/Tool.APP" << false
+                                      << "The specified program was not found: /nowhere/Tool.APP\n";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void ActionsTest::launchApp()
+{
+    QFETCH(QString, application);
+    QFETCH(bool, opened);
+    QFETCH(QString, errorText);
+    if (application == QLatin1String("<folder>")) {
+        application = m_folder->path();
+    }
+    Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
+
+    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), application), QStringLiteral("/tmp/x"),
+                             EventKind::Created);
+
+    QCOMPARE(fixture.launcher.opened, opened ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
+    const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
+    if (errorText.isEmpty()) {
+        QVERIFY(shown.empty());
+        return;
+    }
+    QCOMPARE(shown.size(), 2u);
+    QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
+    QCOMPARE(shown[1].title, QStringLiteral("Error!"));
+    QCOMPARE(shown[1].text, errorText);
+    QCOMPARE(shown[1].icon, DialogIcon::Stop);
+    QVERIFY(shown[1].buttonsRightToLeft.empty());
+}
+
+void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data()
+{
+    QTest::addColumn<QString>("soundFile");
+    QTest::addColumn<QString>("currentAfter");
+    QTest::newRow("missing file keeps the playing sound") << "missing.aiff" << "playing.aiff";
+    QTest::newRow("folder keeps the playing sound") << "folder.aiff" << "playing.aiff";
+    QTest::newRow("empty file keeps the playing sound") << "empty.aiff" << "playing.aiff";
+    QTest::newRow("a sound replaces it") << "other.aiff" << "other.aiff";
+    QTest::newRow("no sound stops it and leaves none") << "text.aiff" << "";
+}
+
+void ActionsTest::playSoundReplacesOnlyWithAPlayableFile()
+{
+    QFETCH(QString, soundFile);
+    QFETCH(QString, currentAfter);
+    const QDir folder(m_folder->path());
+    QVERIFY(writeToneAiff(folder.filePath(QStringLiteral("playing.aiff")), 22050));
+    QVERIFY(writeToneAiff(folder.filePath(QStringLiteral("other.aiff")), 4410));
+    QVERIFY(folder.mkdir(QStringLiteral("folder.aiff")));
+    QFile empty(folder.filePath(QStringLiteral("empty.aiff")));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    QFile text(folder.filePath(QStringLiteral("text.aiff")));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("not a sound\n");
+    text.close();
+
+    // The real player: the tests have no audio device, so this also shows that playing
+    // without one returns at once.
+    AudioSinkSoundPlayer player;
+    Fixture fixture(folder.filePath(QStringLiteral("log.txt")), &player);
+    player.replaceCurrentSound(folder.filePath(QStringLiteral("playing.aiff")));
+    QCOMPARE(player.currentSoundPath(), folder.filePath(QStringLiteral("playing.aiff")));
+
+    fixture.runner.runAction(ruleFor(QStringLiteral("Play Sound"), folder.filePath(soundFile)), QStringLiteral("/tmp/x"),
+                             EventKind::Created);
+
+    QCOMPARE(player.currentSoundPath(), currentAfter.isEmpty() ? QString() : folder.filePath(currentAfter));
+}
+
+void ActionsTest::otherActionsDoNothing()
+{
+    const QString logFile = m_folder->filePath(QStringLiteral("log.txt"));
+    Fixture fixture(logFile);
+    for (const QString& action : {QStringLiteral("display alert"), QStringLiteral(" Log Event"), QString()}) {
+        fixture.runner.runAction(ruleFor(action, QStringLiteral("/usr/bin/true")), QStringLiteral("/tmp/x"),
+                                 EventKind::Created);
+    }
+
+    QVERIFY(fixture.dialogs.shown().empty());
+    QVERIFY(fixture.sounds.calls.isEmpty());
+    QVERIFY(fixture.launcher.opened.isEmpty());
+    QVERIFY(!QFileInfo::exists(logFile));
+    QCOMPARE(fixture.flash.flashes, 0);
+}
+
+QTEST_MAIN(ActionsTest)
+#include "ActionsTest.moc"

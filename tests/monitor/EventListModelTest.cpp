@@ -1,0 +1,74 @@
+#include "monitor/EventListModel.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+
+class EventListModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTheNewestTenThousandRows();
+    void clearEventsEnabledExactlyWhileRowsExist();
+    void copiesExactlyTheRowText();
+};
+
+void EventListModelTest::keepsTheNewestTenThousandRows()
+{
+    EventListModel events;
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.setModel(&events);
+    for (int i = 0; i < MaxEventRows + 5; ++i) {
+        events.appendEventLine(QStringLiteral("line %1").arg(i));
+        if (i == MaxEventRows - 1) {
+            QCOMPARE(events.rowCount(), MaxEventRows);
+            QCOMPARE(events.rowText(0), QStringLiteral("line 0"));
+        }
+    }
+    QCOMPARE(events.rowCount(), MaxEventRows);
+    QCOMPARE(events.rowText(0), QStringLiteral("line 5"));
+    QCOMPARE(events.rowText(MaxEventRows - 1), QStringLiteral("line 10004"));
+    QCOMPARE(view.model()->index(0, 0).data().toString(), QStringLiteral("line 5"));
+}
+
+void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist()
+{
+    EventListModel events;
+    QPushButton clearEvents(QStringLiteral("Clear Events"));
+    connectClearEventsButton(events, clearEvents);
+    QVERIFY(!clearEvents.isEnabled());
+
+    events.appendEventLine(QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/a"));
+    QVERIFY(clearEvents.isEnabled());
+    events.appendEventLine(QStringLiteral("2025-09-01 14:03:08 | Created | /tmp/b"));
+    QVERIFY(clearEvents.isEnabled());
+
+    clearEvents.click();
+    QCOMPARE(events.rowCount(), 0);
+    QVERIFY(!clearEvents.isEnabled());
+
+    events.appendEventLine(QStringLiteral("2025-09-01 14:03:09 | Deleted | /tmp/c"));
+    QVERIFY(clearEvents.isEnabled());
+}
+
+void EventListModelTest::copiesExactlyTheRowText()
+{
+    EventListModel events;
+    const QString line = QStringLiteral("2025-09-01 14:03:07 | Created | /home/ann/Downloads/setup \u00E9.deb");
+    events.appendEventLine(QStringLiteral("2025-09-01 14:03:06 | Modified | /tmp/first"));
+    events.appendEventLine(line);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    copyEventRowToClipboard(events, -1);
+    copyEventRowToClipboard(events, 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+    copyEventRowToClipboard(events, 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), line);
+}
+
+QTEST_MAIN(EventListModelTest)
+#include "EventListModelTest.moc"
