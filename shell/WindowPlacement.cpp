@@ -1,0 +1,48 @@
+#include "shell/WindowPlacement.h"
+
+namespace {
+
+bool containsWithEdges(const QRect& screen, QPoint point)
+{
+    return screen.x() <= point.x() && point.x() <= screen.x() + screen.width() && screen.y() <= point.y()
+           && point.y() <= screen.y() + screen.height();
+}
+
+/// The first screen, from index 0 upward, that holds the point; -1 when none does.
+int firstScreenHolding(const QList<QRect>& screens, QPoint point)
+{
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (containsWithEdges(screens[i], point)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int screenUnderPointer(const QList<QRect>& screens, QPoint pointer)
+{
+    if (screens.isEmpty()) {
+        return -1;
+    }
+    for (qsizetype i = screens.size() - 1; i >= 0; --i) {
+        if (containsWithEdges(screens[i], pointer)) {
+            return static_cast<int>(i);
+        }
+    }
+    return 0;
+}
+
+QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight)
+{
+    const int half = MainWindowWidth / 2;
+    const int screen = screenUnderPointer(screens, pointer);
+    const int screenWidth = screen >= 0 ? screens[screen].width() : 0;
+    int x = pointer.x() - half;
+    // Compared with the width, not the right edge: only a screen at x = 0 pushes the window back.
+    if (pointer.x() + half >= screenWidth && firstScreenHolding(screens, QPoint(screenWidth, 0)) == screen) {
+        x = screenWidth - MainWindowWidth;
+    }
+    return QPoint(x, topPanelHeight);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+
+/// The main window's content size; the placement rule depends on it.
+inline constexpr int MainWindowWidth = 580;
+inline constexpr int MainWindowHeight = 530;
+
+/// The index of the screen holding the pointer, edges included, testing the last screen first;
+/// 0 when none holds it, -1 when there is no screen. Screens are in one coordinate system whose
+/// y grows downward.
+int screenUnderPointer(const QList<QRect>& screens, QPoint pointer);
+
+/// Where the main window's top-left corner goes when it drops down: centred on the pointer, just
+/// below the top panel, pushed back inside on the right only on a screen whose left edge is at 0.
+QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight);
