@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/RawRecord.h"
+#include "core/WatchPaths.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+/// A source of file-system activity under a list of watch paths. It reports from `start` until
+/// it is destroyed; destroying it stops it and drops what it has not yet handed over. Its
+/// signals are emitted on the thread that owns it, from that thread's event loop.
+class EventSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    /// Starts reporting the activity under `paths` from now on. False when nothing was started.
+    virtual bool start(const WatchPathList& paths) = 0;
+
+signals:
+    /// One batch of records, gathered for about the latency after its first record.
+    void batchReady(const RawBatch& batch);
+    /// Something the user should know: not everything under the watch paths is watched.
+    void warningRaised(const QString& text);
+    /// Every folder that existed under the watch paths at the start is now watched.
+    void scanFinished();
+};
+
+/// Makes a fresh event source for each start of watching; nullptr when none can be made.
+using EventSourceFactory = std::function<std::unique_ptr<EventSource>()>;

@@ -1,0 +1,79 @@
+#include "monitor/InotifyEventSource.h"
+
+InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, QObject* parent)
+    : EventSource(parent)
+    , m_latency(latency)
+{
+}
+
+InotifyEventSource::~InotifyEventSource()
+{
+    if (m_thread) {
+        m_worker->requestStop();
+        m_thread->wait();
+    }
+}
+
+bool InotifyEventSource::start(const WatchPathList& paths)
+{
+    if (m_thread) {
+        return false;
+    }
+    InotifyWorker::Output& output = *this;
+    auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output);
+    if (!worker->open()) {
+        return false;
+    }
+    m_worker = std::move(worker);
+    m_thread.reset(QThread::create([worker = m_worker.get()] { worker->run(); }));
+    m_thread->setObjectName(QStringLiteral("inotify"));
+    m_thread->start();
+    return true;
+}
+
+void InotifyEventSource::handOverBatch(RawBatch batch)
+{
+    bool wasEmpty = false;
+    {
+        const std::lock_guard lock(m_readyMutex);
+        wasEmpty = m_readyBatches.empty();
+        m_readyBatches.push_back(std::move(batch));
+    }
+    // One wake-up per run of batches; the owning thread takes all that are ready.
+    if (wasEmpty) {
+        QMetaObject::invokeMethod(this, &InotifyEventSource::emitReadyBatches, Qt::QueuedConnection);
+    }
+}
+
+void InotifyEventSource::handOverWarning(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            m_warningText = text;
+            emit warningRaised(text);
+        },
+        Qt::QueuedConnection);
+}
+
+void InotifyEventSource::handOverScanFinished()
+{
+    QMetaObject::invokeMethod(this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
+}
+
+void InotifyEventSource::emitReadyBatches()
+{
+    std::deque<RawBatch> batches;
+    {
+        const std::lock_guard lock(m_readyMutex);
+        batches.swap(m_readyBatches);
+    }
+    for (const RawBatch& batch : batches) {
+        emit batchReady(batch);
+    }
+}
+
+EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency)
+{
+    return [latency]() -> std::unique_ptr<EventSource> { return std::make_unique<InotifyEventSource>(latency); };
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "monitor/EventSource.h"
+#include "monitor/InotifyWorker.h"
+
+#include <QThread>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+/// The event source of Linux: one inotify instance over every folder under the watch paths,
+/// read by a worker thread. Batches are handed to the owning thread through its event queue.
+class InotifyEventSource final : public EventSource, private InotifyWorker::Output {
+    Q_OBJECT
+public:
+    /// `latency` is how long the first record of a batch waits for more.
+    explicit InotifyEventSource(std::chrono::milliseconds latency = std::chrono::milliseconds(1000),
+                                QObject* parent = nullptr);
+    /// Stops the worker; batches not yet handed over are dropped.
+    ~InotifyEventSource() override;
+
+    bool start(const WatchPathList& paths) override;
+
+    /// The warning raised since the start, or an empty text.
+    QString warningText() const { return m_warningText; }
+
+private:
+    void handOverBatch(RawBatch batch) override;
+    void handOverWarning(const QString& text) override;
+    void handOverScanFinished() override;
+    void emitReadyBatches();
+
+    const std::chrono::milliseconds m_latency;
+    std::unique_ptr<InotifyWorker> m_worker;
+    std::unique_ptr<QThread> m_thread;
+    QString m_warningText;
+
+    std::mutex m_readyMutex;
+    std::deque<RawBatch> m_readyBatches;
+};
+
+/// A factory of inotify event sources with the given latency.
+EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency = std::chrono::milliseconds(1000));

@@ -1,0 +1,441 @@
+#include "monitor/InotifyWorker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
+    | IN_CLOSE_WRITE | IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
+
+/// Folders visited between two looks at the kernel queue and the stop request.
+constexpr int FoldersPerSlice = 64;
+
+constexpr std::size_t KernelBufferSize = 256 * 1024;
+constexpr std::size_t FolderBufferSize = 64 * 1024;
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+std::string realPathOf(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
+
+std::string joined(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (path != "/") {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+} // namespace
+
+InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output)
+    : m_latency(latency)
+    , m_output(output)
+{
+    for (const QString& path : paths) {
+        std::string root = withoutTrailingSlashes(path.toStdString());
+        if (!root.empty()) {
+            m_roots.push_back({root, realPathOf(root)});
+        }
+    }
+}
+
+bool InotifyWorker::open()
+{
+    m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!m_inotify.isValid() || !m_wake.isValid()) {
+        return false;
+    }
+    // Without the mount table, mounts go unreported; everything else still works.
+    m_mountInfo.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
+    if (m_mountInfo.isValid()) {
+        m_mounts = MountTable::parse(readMountInfo());
+    }
+    m_buffer.resize(KernelBufferSize + FolderBufferSize);
+    return true;
+}
+
+void InotifyWorker::requestStop()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake.get(), &one, sizeof one);
+}
+
+void InotifyWorker::run()
+{
+    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
+        m_scanStack.push_back({root->path, -1, root->path, ScanMode::Watch});
+    }
+    while (!stopRequested()) {
+        if (m_rescanRequested) {
+            m_rescanRequested = false;
+            startRescan();
+        }
+        scanSome();
+        if (!m_initialScanDone && m_scanStack.empty() && !stopRequested()) {
+            m_initialScanDone = true;
+            m_output.handOverScanFinished();
+        }
+        pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mountInfo.get(), POLLPRI, 0}};
+        const int ready = ::poll(fds, 3, pollTimeoutMs());
+        if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (stopRequested()) {
+            break;
+        }
+        if (fds[0].revents & POLLIN) {
+            drainKernelQueue();
+        }
+        if (fds[2].revents & (POLLPRI | POLLERR)) {
+            handleMountChange();
+        }
+        handOverIfDue();
+    }
+}
+
+void InotifyWorker::addRecord(const std::string& path, quint32 flags)
+{
+    if (m_batch.isEmpty()) {
+        m_batchDeadline = std::chrono::steady_clock::now() + m_latency;
+    }
+    m_batch.add(QByteArray(path.data(), qsizetype(path.size())), flags);
+}
+
+void InotifyWorker::handOverIfDue()
+{
+    if (!m_batch.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline) {
+        m_output.handOverBatch(m_batch.take());
+    }
+}
+
+int InotifyWorker::pollTimeoutMs() const
+{
+    if (!m_scanStack.empty() || m_rescanRequested) {
+        return 0;
+    }
+    if (m_batch.isEmpty()) {
+        return -1;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_batchDeadline - std::chrono::steady_clock::now());
+    return int(std::max<qint64>(0, left.count()));
+}
+
+void InotifyWorker::scanSome()
+{
+    for (int visited = 0; visited < FoldersPerSlice && !m_scanStack.empty() && !stopRequested(); ++visited) {
+        const ScanItem item = std::move(m_scanStack.back());
+        m_scanStack.pop_back();
+        visitFolder(item);
+        if (item.mode == ScanMode::Rescan && --m_rescanItemsLeft == 0) {
+            finishRescan();
+        }
+    }
+}
+
+void InotifyWorker::visitFolder(const ScanItem& item)
+{
+    // A watch path itself may be a symbolic link the user chose; below it, links are not followed.
+    const bool isRoot = item.parent < 0;
+    const int wd = ::inotify_add_watch(m_inotify.get(), item.path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
+    if (wd < 0) {
+        if (errno == ENOSPC || errno == ENOMEM) {
+            warnWatchLimit();
+        }
+        return;
+    }
+    // inotify gives one descriptor per folder (inode), so a known descriptor means a folder seen
+    // before: through a bind mount, a loop, or a move inside the tree.
+    WatchTree::Entry* entry = m_tree.find(wd);
+    if (entry) {
+        const bool movable = entry->parent >= 0 && !isRoot;
+        if (item.mode == ScanMode::MovedIn) {
+            if (movable) {
+                entry->parent = item.parent;
+                entry->name = item.name;
+            }
+            return;
+        }
+        if (item.mode != ScanMode::Rescan || entry->pass == m_pass) {
+            return;
+        }
+        entry->pass = m_pass;
+        if (movable) {
+            entry->parent = item.parent;
+            entry->name = item.name;
+        }
+    } else {
+        entry = &m_tree.insert(wd, {item.parent, m_pass, {}, item.name});
+    }
+    UniqueFd folder(::open(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
+    if (!folder.isValid()) {
+        return; // unreadable: watched, but nothing below it
+    }
+    struct stat status {};
+    if (::fstat(folder.get(), &status) == 0) {
+        entry->owner = {status.st_uid, status.st_gid};
+        if (!isRoot) {
+            m_tree.rememberOwner(item.parent, item.name, entry->owner);
+        }
+    }
+    readFolder(folder.get(), wd, item);
+}
+
+void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
+{
+    const ScanMode childMode = item.mode == ScanMode::MovedIn ? ScanMode::Watch : item.mode;
+    const bool reportCreated = item.mode == ScanMode::NewFolder;
+    char* const buffer = m_buffer.data() + KernelBufferSize;
+    while (!stopRequested()) {
+        const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);
+        if (length <= 0) {
+            return;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* dirent = reinterpret_cast<const struct dirent64*>(buffer + offset);
+            offset += dirent->d_reclen;
+            const std::string_view name(dirent->d_name);
+            if (name == "." || name == "..") {
+                continue;
+            }
+            unsigned char type = dirent->d_type;
+            struct stat status {};
+            bool haveStatus = false;
+            // The owner of every item is needed to tell a chown from a chmod later; folders
+            // get theirs when they are visited.
+            if (type != DT_DIR) {
+                haveStatus = ::fstatat(fd, dirent->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
+                if (haveStatus && type == DT_UNKNOWN && S_ISDIR(status.st_mode)) {
+                    type = DT_DIR;
+                }
+            }
+            std::string path = joined(item.path, name);
+            if (reportCreated) {
+                addRecord(path, RecordFlag::Created);
+            }
+            if (type == DT_DIR) {
+                if (childMode == ScanMode::Rescan) {
+                    ++m_rescanItemsLeft;
+                }
+                m_scanStack.push_back({std::move(path), wd, std::string(name), childMode});
+            } else if (haveStatus) {
+                m_tree.rememberOwner(wd, name, {status.st_uid, status.st_gid});
+            }
+        }
+    }
+}
+
+void InotifyWorker::startRescan()
+{
+    // Watches stay; every folder is visited again so that folders made while events were lost
+    // get watched, and folders no longer reached lose their watch at the end.
+    ++m_pass;
+    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
+        m_scanStack.push_back({root->path, -1, root->path, ScanMode::Rescan});
+        ++m_rescanItemsLeft;
+    }
+}
+
+void InotifyWorker::finishRescan()
+{
+    for (const int wd : m_tree.notVisitedIn(m_pass)) {
+        ::inotify_rm_watch(m_inotify.get(), wd);
+        m_tree.erase(wd);
+    }
+}
+
+void InotifyWorker::drainKernelQueue()
+{
+    char* const buffer = m_buffer.data();
+    while (!stopRequested()) {
+        const ssize_t length = ::read(m_inotify.get(), buffer, KernelBufferSize);
+        if (length <= 0) {
+            break;
+        }
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+            handleEvent(event->wd, event->mask, event->cookie,
+                        event->len > 0 ? std::string_view(event->name) : std::string_view());
+        }
+        // A steady stream of events must not hold a due batch back.
+        handOverIfDue();
+    }
+    dropMovedOutFolders();
+}
+
+void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name)
+{
+    if (mask & IN_Q_OVERFLOW) {
+        m_rescanRequested = true;
+        return;
+    }
+    if (mask & IN_IGNORED) {
+        m_tree.erase(wd);
+        return;
+    }
+    // Events of a watched folder about itself come again, with its name, from its parent.
+    if (name.empty() || !m_tree.find(wd)) {
+        return;
+    }
+    const std::string path = m_tree.childPath(wd, name);
+    const bool isFolder = mask & IN_ISDIR;
+    if (mask & IN_CREATE) {
+        addRecord(path, RecordFlag::Created);
+        if (isFolder) {
+            // Watched and read at once, so what is written into it right away is not missed.
+            visitFolder({path, wd, std::string(name), ScanMode::NewFolder});
+        } else {
+            rememberOwnerOf(wd, name, path);
+        }
+    }
+    if (mask & IN_DELETE) {
+        addRecord(path, RecordFlag::Removed);
+        m_tree.forgetOwner(wd, name);
+    }
+    if (mask & IN_MOVED_FROM) {
+        addRecord(path, RecordFlag::Renamed);
+        m_tree.forgetOwner(wd, name);
+        if (isFolder) {
+            m_movedOut.push_back({cookie, wd, std::string(name)});
+        }
+    }
+    if (mask & IN_MOVED_TO) {
+        addRecord(path, RecordFlag::Renamed);
+        rememberOwnerOf(wd, name, path);
+        if (isFolder) {
+            std::erase_if(m_movedOut, [cookie](const MovedOutFolder& folder) { return folder.cookie == cookie; });
+            visitFolder({path, wd, std::string(name), ScanMode::MovedIn});
+        }
+    }
+    if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
+        addRecord(path, RecordFlag::Modified);
+    }
+    if (mask & IN_ATTRIB) {
+        quint32 flags = RecordFlag::InodeMetaMod;
+        checkOwner(wd, name, path, flags);
+        addRecord(path, flags);
+    }
+}
+
+void InotifyWorker::dropMovedOutFolders()
+{
+    // A folder moved out of the tree keeps its watch in the kernel; its events would come with a
+    // stale path, so it and everything below it are no longer watched.
+    for (const MovedOutFolder& folder : m_movedOut) {
+        if (const std::optional<int> wd = m_tree.findChild(folder.parent, folder.name)) {
+            for (const int dropped : m_tree.subtree(*wd)) {
+                ::inotify_rm_watch(m_inotify.get(), dropped);
+                m_tree.erase(dropped);
+            }
+        }
+    }
+    m_movedOut.clear();
+}
+
+void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags)
+{
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    const FileOwner owner{status.st_uid, status.st_gid};
+    if (owner != m_tree.expectedOwner(wd, name)) {
+        flags |= RecordFlag::ChangeOwner;
+        m_tree.rememberOwner(wd, name, owner);
+    }
+}
+
+void InotifyWorker::rememberOwnerOf(int wd, std::string_view name, const std::string& path)
+{
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+        m_tree.rememberOwner(wd, name, {status.st_uid, status.st_gid});
+    }
+}
+
+std::string InotifyWorker::readMountInfo()
+{
+    std::string text;
+    if (::lseek(m_mountInfo.get(), 0, SEEK_SET) < 0) {
+        return text;
+    }
+    char chunk[16384];
+    for (;;) {
+        const ssize_t length = ::read(m_mountInfo.get(), chunk, sizeof chunk);
+        if (length <= 0) {
+            break;
+        }
+        text.append(chunk, std::size_t(length));
+    }
+    return text;
+}
+
+void InotifyWorker::handleMountChange()
+{
+    MountTable table = MountTable::parse(readMountInfo());
+    const MountChanges changes = m_mounts.changesTo(table);
+    m_mounts = std::move(table);
+    for (const std::string& mountPoint : changes.unmounted) {
+        const std::string path = pathUnderRoot(mountPoint);
+        if (!path.empty()) {
+            addRecord(path, RecordFlag::Unmount);
+        }
+    }
+    for (const std::string& mountPoint : changes.mounted) {
+        const std::string path = pathUnderRoot(mountPoint);
+        if (!path.empty()) {
+            addRecord(path, RecordFlag::Mount);
+            m_scanStack.push_back({path, -1, path, ScanMode::Watch});
+        }
+    }
+}
+
+std::string InotifyWorker::pathUnderRoot(const std::string& mountPoint) const
+{
+    for (const Root& root : m_roots) {
+        const std::string prefix = root.realPath == "/" ? std::string("/") : root.realPath + '/';
+        if (mountPoint.size() > prefix.size() && mountPoint.compare(0, prefix.size(), prefix) == 0) {
+            return joined(root.path, std::string_view(mountPoint).substr(prefix.size()));
+        }
+    }
+    return {};
+}
+
+void InotifyWorker::warnWatchLimit()
+{
+    if (m_watchLimitWarned) {
+        return;
+    }
+    m_watchLimitWarned = true;
+    const QString text = QStringLiteral(
+        "The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
+        "some folders under the watch paths are not watched.");
+    std::fprintf(stderr, "Pathwarden: %s\n", qPrintable(text));
+    m_output.handOverWarning(text);
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "core/RawRecord.h"
+#include "core/WatchPaths.h"
+#include "monitor/MountTable.h"
+#include "monitor/RecordBatcher.h"
+#include "monitor/UniqueFd.h"
+#include "monitor/WatchTree.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+/// The part of the inotify event source that runs on its own thread: it watches every folder
+/// under the watch paths, drains the kernel queue, turns kernel events into records and hands
+/// them over in batches. Everything but `requestStop` is called on that thread only.
+class InotifyWorker {
+public:
+    /// Receives what the worker hands over; called on the worker's thread.
+    class Output {
+    public:
+        virtual ~Output() = default;
+        virtual void handOverBatch(RawBatch batch) = 0;
+        virtual void handOverWarning(const QString& text) = 0;
+        virtual void handOverScanFinished() = 0;
+    };
+
+    InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output);
+
+    /// Creates the inotify instance and the wake-up descriptor. False when either fails.
+    bool open();
+    /// Scans and reports until `requestStop`.
+    void run();
+    /// Asks `run` to return soon; callable from any thread.
+    void requestStop();
+
+private:
+    enum class ScanMode {
+        Watch,     ///< watch what is found; report nothing
+        NewFolder, ///< watch, and report everything found as created
+        MovedIn,   ///< a folder moved in: follow it if it is already watched, else Watch
+        Rescan,    ///< after a kernel queue overflow: visit again, drop what is gone
+    };
+    struct ScanItem {
+        std::string path;
+        int parent = -1;
+        std::string name;
+        ScanMode mode = ScanMode::Watch;
+    };
+    struct Root {
+        std::string path;
+        std::string realPath;
+    };
+    struct MovedOutFolder {
+        quint32 cookie = 0;
+        int parent = -1;
+        std::string name;
+    };
+
+    bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
+    void addRecord(const std::string& path, quint32 flags);
+    void handOverIfDue();
+    int pollTimeoutMs() const;
+
+    void scanSome();
+    void visitFolder(const ScanItem& item);
+    void readFolder(int fd, int wd, const ScanItem& item);
+    void startRescan();
+    void finishRescan();
+
+    void drainKernelQueue();
+    void handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name);
+    void dropMovedOutFolders();
+    void checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags);
+    void rememberOwnerOf(int wd, std::string_view name, const std::string& path);
+
+    std::string readMountInfo();
+    void handleMountChange();
+    std::string pathUnderRoot(const std::string& mountPoint) const;
+
+    void warnWatchLimit();
+
+    std::vector<Root> m_roots;
+    const std::chrono::milliseconds m_latency;
+    Output& m_output;
+    std::atomic<bool> m_stop{false};
+
+    UniqueFd m_inotify;
+    UniqueFd m_wake;
+    UniqueFd m_mountInfo;
+    MountTable m_mounts;
+
+    WatchTree m_tree;
+    std::vector<ScanItem> m_scanStack;
+    quint32 m_pass = 1;
+    std::size_t m_rescanItemsLeft = 0;
+    bool m_rescanRequested = false;
+    bool m_initialScanDone = false;
+    std::vector<MovedOutFolder> m_movedOut;
+
+    RecordBatcher m_batch;
+    std::chrono::steady_clock::time_point m_batchDeadline;
+    bool m_watchLimitWarned = false;
+    std::vector<char> m_buffer;
+};

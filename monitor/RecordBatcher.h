@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/RawRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+
+/// Gathers records into one batch the way the original stream coalesces them: the records of one
+/// path merge into that path's first record (flags OR-ed), except rename halves, which each stay
+/// a record of their own at their place and absorb nothing, so the two halves of a rename stay
+/// adjacent. Otherwise records keep their arrival order.
+class RecordBatcher {
+public:
+    /// Adds one record for `path` with `flags`.
+    void add(const QByteArray& path, quint32 flags);
+
+    /// Adds every record of `batch`, in order, under the same merge rules.
+    void addBatch(const RawBatch& batch);
+
+    bool isEmpty() const { return m_records.empty(); }
+    std::size_t size() const { return m_records.size(); }
+
+    /// Hands over the gathered batch and starts an empty one.
+    RawBatch take();
+
+    /// Drops everything gathered.
+    void clear();
+
+private:
+    RawBatch m_records;
+    /// Index, in m_records, of each path's first record that is not a rename half.
+    QHash<QByteArray, std::size_t> m_mergeTarget;
+};

@@ -1,0 +1,85 @@
+#include "monitor/Watcher.h"
+
+Watcher::Watcher(const WatchPathList& paths, EventClassifier& classifier, FileEventSink& sink,
+                 ModalTracker& modalTracker, WatchStatusView& view, EventSourceFactory sourceFactory, QObject* parent)
+    : QObject(parent)
+    , m_paths(paths)
+    , m_classifier(classifier)
+    , m_sink(sink)
+    , m_modalTracker(modalTracker)
+    , m_view(view)
+    , m_sourceFactory(std::move(sourceFactory))
+{
+    connect(&m_modalTracker, &ModalTracker::modalDialogsClosed, this, &Watcher::scheduleDelivery);
+}
+
+Watcher::~Watcher() = default;
+
+void Watcher::startWatching()
+{
+    if (m_source || m_paths.isEmpty()) {
+        return;
+    }
+    std::unique_ptr<EventSource> source = m_sourceFactory ? m_sourceFactory() : nullptr;
+    if (!source) {
+        return;
+    }
+    connect(source.get(), &EventSource::batchReady, this, &Watcher::onBatchReady);
+    connect(source.get(), &EventSource::warningRaised, this, [this](const QString& text) { m_view.setStatusToolTip(text); });
+    connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
+    m_source = std::move(source);
+    if (!m_source->start(m_paths)) {
+        stopWatching();
+        return;
+    }
+    m_isWatching = true;
+    m_view.setStatusToolTip(QString());
+    m_view.setStatusText(QStringLiteral("Status: Watching..."));
+}
+
+void Watcher::stopWatching()
+{
+    m_source.reset();
+    m_waiting.clear();
+    m_isWatching = false;
+    m_view.setStatusText(QStringLiteral("Status: Stopped"));
+    m_view.watchingStopped();
+}
+
+void Watcher::restartIfWatching()
+{
+    if (m_isWatching) {
+        stopWatching();
+        startWatching();
+    }
+}
+
+void Watcher::onBatchReady(const RawBatch& batch)
+{
+    m_waiting.addBatch(batch);
+    scheduleDelivery();
+}
+
+void Watcher::scheduleDelivery()
+{
+    // Delivered from a fresh turn of the event loop, never from inside the source's signal, so
+    // that an action may stop or restart watching while it runs.
+    if (!m_deliveryScheduled && !m_waiting.isEmpty()) {
+        m_deliveryScheduled = true;
+        QMetaObject::invokeMethod(this, &Watcher::deliverWaitingRecords, Qt::QueuedConnection);
+    }
+}
+
+void Watcher::deliverWaitingRecords()
+{
+    m_deliveryScheduled = false;
+    if (m_delivering) {
+        return; // the running delivery takes these when it returns
+    }
+    m_delivering = true;
+    while (!m_waiting.isEmpty() && !m_modalTracker.isModalOpen()) {
+        const RawBatch batch = m_waiting.take();
+        m_classifier.classifyBatch(batch, m_sink);
+    }
+    m_delivering = false;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/EventClassifier.h"
+#include "core/FileEventSink.h"
+#include "core/WatchPaths.h"
+#include "monitor/EventSource.h"
+#include "monitor/RecordBatcher.h"
+#include "monitor/WatchStatusView.h"
+#include "platform/ModalTracker.h"
+
+#include <QObject>
+
+#include <memory>
+
+/// Starts and stops watching the watch paths, and delivers the event source's batches to the
+/// classifier on the main thread: only from the event loop, never while a modal dialog is open,
+/// and never while a delivery is running (records then wait and go with the next delivery).
+class Watcher : public QObject {
+    Q_OBJECT
+public:
+    Watcher(const WatchPathList& paths, EventClassifier& classifier, FileEventSink& sink, ModalTracker& modalTracker,
+            WatchStatusView& view, EventSourceFactory sourceFactory, QObject* parent = nullptr);
+    ~Watcher() override;
+
+    /// Starts watching a copy of the current watch paths. An empty list, or a source that cannot
+    /// be made, starts nothing and shows nothing; a source that does not start ends stopped.
+    void startWatching();
+    /// Stops watching, dropping records not yet delivered, and shows "Status: Stopped".
+    void stopWatching();
+    /// Stops and starts again over the current watch paths, when watching.
+    void restartIfWatching();
+    /// True between a start that succeeded and the next stop.
+    bool isWatching() const { return m_isWatching; }
+    /// True while records wait for delivery (a modal dialog is open or a delivery runs).
+    bool hasWaitingRecords() const { return !m_waiting.isEmpty(); }
+
+signals:
+    /// Every folder that existed under the watch paths at the start is now watched.
+    void watchesEstablished();
+
+private:
+    void onBatchReady(const RawBatch& batch);
+    void scheduleDelivery();
+    void deliverWaitingRecords();
+
+    const WatchPathList& m_paths;
+    EventClassifier& m_classifier;
+    FileEventSink& m_sink;
+    ModalTracker& m_modalTracker;
+    WatchStatusView& m_view;
+    EventSourceFactory m_sourceFactory;
+
+    std::unique_ptr<EventSource> m_source;
+    bool m_isWatching = false;
+    RecordBatcher m_waiting;
+    bool m_deliveryScheduled = false;
+    bool m_delivering = false;
+};

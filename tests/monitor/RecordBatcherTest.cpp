@@ -1,0 +1,54 @@
+#include "monitor/RecordBatcher.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace RecordFlag;
+
+RawRecord record(const char* path, quint32 flags)
+{
+    return RawRecord{QByteArray(path), flags};
+}
+
+TEST(RecordBatcherTest, MergesRecordsOfOnePathIntoItsFirstButKeepsRenameHalvesApart)
+{
+    const struct {
+        const char* name;
+        RawBatch input;
+        RawBatch expected;
+    } cases[] = {
+        {"save: create, modify, close",
+         {record("/a", Created), record("/b", Modified), record("/a", Modified), record("/a", Modified)},
+         {record("/a", Created | Modified), record("/b", Modified)}},
+        {"rename halves stay adjacent although the old path had an earlier record",
+         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Removed)},
+         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Removed)}},
+        {"a half absorbs nothing; later records merge into the first plain one",
+         {record("/a", Renamed), record("/a", Created), record("/a", Modified), record("/a", Renamed)},
+         {record("/a", Renamed), record("/a", Created | Modified), record("/a", Renamed)}},
+        {"records without a path are kept in place",
+         {RawRecord{std::nullopt, Created}, record("/a", Created), RawRecord{std::nullopt, Created}},
+         {RawRecord{std::nullopt, Created}, record("/a", Created), RawRecord{std::nullopt, Created}}},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        RecordBatcher batcher;
+        batcher.addBatch(testCase.input);
+        EXPECT_EQ(batcher.take(), testCase.expected);
+        EXPECT_TRUE(batcher.isEmpty());
+    }
+}
+
+TEST(RecordBatcherTest, HeldRecordsMergeWithLaterOnesAndTakeStartsAfresh)
+{
+    RecordBatcher batcher;
+    batcher.add("/a", Created);
+    batcher.addBatch({record("/b", Created), record("/a", InodeMetaMod)});
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | InodeMetaMod), record("/b", Created)}));
+
+    batcher.add("/a", Removed);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed)}));
+}
+
+} // namespace

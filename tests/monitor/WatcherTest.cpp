@@ -1,0 +1,398 @@
+#include "core/Clock.h"
+#include "core/EventClassifier.h"
+#include "monitor/InotifyEventSource.h"
+#include "monitor/Watcher.h"
+#include "platform/Locations.h"
+#include "platform/ModalTracker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int WaitMs = 10000;
+
+struct Event {
+    QString path;
+    EventKind kind;
+    friend bool operator==(const Event&, const Event&) = default;
+};
+
+void PrintTo(const Event& event, std::ostream* out)
+{
+    *out << qPrintable(eventKindName(event.kind)) << " | " << qPrintable(event.path);
+}
+
+class RecordingSink final : public FileEventSink {
+public:
+    void handleFileEvent(const QString& path, EventKind kind) override { events.append({path, kind}); }
+    QList<Event> events;
+};
+
+class RecordingView final : public WatchStatusView {
+public:
+    void setStatusText(const QString& text) override { statusTexts.append(text); }
+    void setStatusToolTip(const QString& text) override { toolTip = text; }
+    void watchingStopped() override { ++stops; }
+    QStringList statusTexts;
+    QString toolTip;
+    int stops = 0;
+};
+
+bool writeFile(const QString& path, const QByteArray& contents = "x\n")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+bool makeFolder(const QString& path)
+{
+    return QDir().mkpath(path);
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+class WatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_root = m_folder.path();
+        m_paths = {m_root + u'/'};
+    }
+
+    /// Builds the watcher; the classifier recognises `trashMarkers`.
+    void makeWatcher(const QStringList& trashMarkers = {})
+    {
+        m_classifier = std::make_unique<EventClassifier>(m_clock, trashMarkers);
+        const EventSourceFactory inotify = inotifyEventSourceFactory(50ms);
+        m_watcher = std::make_unique<Watcher>(m_paths, *m_classifier, m_sink, m_modalTracker, m_view,
+                                              [this, inotify] {
+                                                  ++m_sourcesMade;
+                                                  return inotify();
+                                              });
+    }
+
+    /// Starts watching and waits until every folder is watched.
+    void startAndWaitUntilWatched()
+    {
+        if (!m_watcher) {
+            makeWatcher();
+        }
+        bool established = false;
+        const QMetaObject::Connection connection
+            = QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
+        m_watcher->startWatching();
+        ASSERT_TRUE(m_watcher->isWatching());
+        ASSERT_TRUE(QTest::qWaitFor([&established] { return established; }, WaitMs));
+        QObject::disconnect(connection);
+    }
+
+    bool waitForEvent(const QString& path, EventKind kind)
+    {
+        return QTest::qWaitFor([&] { return m_sink.events.contains(Event{path, kind}); }, WaitMs);
+    }
+
+    /// Creates a marker file in `folder` and waits for it: everything done before has then
+    /// been delivered. The marker's event is removed from the record.
+    bool settle(const QString& folder)
+    {
+        const QString marker = folder + QStringLiteral("/marker-%1").arg(++m_markers);
+        if (!writeFile(marker) || !waitForEvent(marker, EventKind::Created)) {
+            return false;
+        }
+        m_sink.events.removeIf([&marker](const Event& event) { return event.path == marker; });
+        return true;
+    }
+
+    QList<Event> eventsFor(const QString& path) const
+    {
+        QList<Event> result;
+        for (const Event& event : m_sink.events) {
+            if (event.path == path) {
+                result.append(event);
+            }
+        }
+        return result;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_root;
+    WatchPathList m_paths;
+    SystemClock m_clock;
+    RecordingSink m_sink;
+    RecordingView m_view;
+    ModalTracker m_modalTracker;
+    int m_sourcesMade = 0;
+    int m_markers = 0;
+    std::unique_ptr<EventClassifier> m_classifier;
+    std::unique_ptr<Watcher> m_watcher;
+};
+
+TEST_F(WatcherTest, ReportsCreateModifyAndDelete)
+{
+    const QString file = m_root + QStringLiteral("/notes.txt");
+    startAndWaitUntilWatched();
+    EXPECT_EQ(m_view.statusTexts, QStringList{"Status: Watching..."});
+
+    ASSERT_TRUE(writeFile(file));
+    ASSERT_TRUE(waitForEvent(file, EventKind::Created));
+    ASSERT_TRUE(settle(m_root));
+    m_sink.events.clear();
+
+    ASSERT_TRUE(writeFile(file, "more\n")); // open, truncate, write and close: one "Modified"
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(m_sink.events, (QList<Event>{{file, EventKind::Modified}}));
+    m_sink.events.clear();
+
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(m_sink.events, (QList<Event>{{file, EventKind::Deleted}}));
+}
+
+TEST_F(WatcherTest, NothingFromBeforeTheStartIsReported)
+{
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/sub")));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/sub/early.txt")));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/early.txt")));
+    startAndWaitUntilWatched();
+    ASSERT_TRUE(settle(m_root + QStringLiteral("/sub")));
+    EXPECT_EQ(m_sink.events, QList<Event>());
+}
+
+TEST_F(WatcherTest, RenameInsideReportsOldPathFirst)
+{
+    const QString from = m_root + QStringLiteral("/sub/old.txt");
+    const QString to = m_root + QStringLiteral("/new.txt");
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/sub")));
+    ASSERT_TRUE(writeFile(from));
+    startAndWaitUntilWatched();
+
+    ASSERT_TRUE(renamePath(from, to));
+    ASSERT_TRUE(waitForEvent(to, EventKind::Renamed));
+    EXPECT_EQ(m_sink.events, (QList<Event>{{from, EventKind::Renamed}, {to, EventKind::Renamed}}));
+}
+
+TEST_F(WatcherTest, MoveOutOfOrIntoTheTreeGivesOneHalf)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const struct {
+        const char* name;
+        QString from;
+        QString to;
+        QString half;
+    } cases[] = {
+        {"out", m_root + QStringLiteral("/leaving.txt"), outside.path() + QStringLiteral("/leaving.txt"),
+         m_root + QStringLiteral("/leaving.txt")},
+        {"in", outside.path() + QStringLiteral("/arriving.txt"), m_root + QStringLiteral("/arriving.txt"),
+         m_root + QStringLiteral("/arriving.txt")},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        m_watcher.reset(); // a fresh classifier each time, so the two halves cannot pair
+        m_sink.events.clear();
+        ASSERT_TRUE(writeFile(testCase.from));
+        makeWatcher();
+        startAndWaitUntilWatched();
+
+        ASSERT_TRUE(renamePath(testCase.from, testCase.to));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_classifier->renamePending(); }, WaitMs));
+        EXPECT_EQ(m_classifier->pendingRenamePath(), testCase.half);
+        ASSERT_TRUE(settle(m_root));
+        EXPECT_EQ(m_sink.events, QList<Event>());
+    }
+}
+
+TEST_F(WatcherTest, MoveIntoTheTrashUnderThePrivateDataFolder)
+{
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&savedDataHome] {
+        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    const QString document = m_root + QStringLiteral("/Documents/report.pdf");
+    const QString trashed = m_root + QStringLiteral("/data/Trash/files/report.pdf");
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/Documents")));
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/data/Trash/files")));
+    ASSERT_TRUE(writeFile(document));
+    makeWatcher(Locations::linux().trashMarkers);
+    startAndWaitUntilWatched();
+
+    ASSERT_TRUE(renamePath(document, trashed));
+    ASSERT_TRUE(waitForEvent(document, EventKind::MovedToTrash));
+    EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}, {document, EventKind::MovedToTrash}}));
+}
+
+TEST_F(WatcherTest, ChmodIsModifiedOnlyAndChownIsChangedOwner)
+{
+    const QString modeChanged = m_root + QStringLiteral("/mode.txt");
+    const QString ownerChanged = m_root + QStringLiteral("/owner.txt");
+    ASSERT_TRUE(writeFile(modeChanged));
+    ASSERT_TRUE(writeFile(ownerChanged));
+    startAndWaitUntilWatched();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(modeChanged).constData(), 0600), 0);
+    ASSERT_TRUE(waitForEvent(modeChanged, EventKind::Modified));
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(eventsFor(modeChanged), (QList<Event>{{modeChanged, EventKind::Modified}}));
+
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "giving a file to another user needs root";
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(ownerChanged).constData(), ::getuid() + 4321, ::getgid() + 4321), 0);
+    ASSERT_TRUE(waitForEvent(ownerChanged, EventKind::ChangedOwner));
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(eventsFor(ownerChanged),
+              (QList<Event>{{ownerChanged, EventKind::ChangedOwner}, {ownerChanged, EventKind::Modified}}));
+}
+
+TEST_F(WatcherTest, FilesWrittenIntoNewFoldersAtOnceAreAllReported)
+{
+    startAndWaitUntilWatched();
+    const QString top = m_root + QStringLiteral("/a");
+    const QStringList folders{top, top + QStringLiteral("/b"), top + QStringLiteral("/b/c")};
+    ASSERT_TRUE(makeFolder(folders.last()));
+    QStringList files;
+    for (const QString& folder : folders) {
+        for (const QString& name : {QStringLiteral("one.txt"), QStringLiteral("two.txt")}) {
+            files.append(folder + u'/' + name);
+            ASSERT_TRUE(writeFile(files.last()));
+        }
+    }
+    for (const QString& path : folders + files) {
+        EXPECT_TRUE(waitForEvent(path, EventKind::Created)) << qPrintable(path);
+    }
+}
+
+TEST_F(WatcherTest, SymlinkLoopsAndUnreadableFoldersNeitherHangNorStopWatching)
+{
+    const QString loops = m_root + QStringLiteral("/loops");
+    const QString locked = m_root + QStringLiteral("/locked");
+    ASSERT_TRUE(makeFolder(loops));
+    ASSERT_TRUE(makeFolder(locked + QStringLiteral("/inner")));
+    ASSERT_TRUE(QFile::link(m_root, loops + QStringLiteral("/up")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), loops + QStringLiteral("/self")));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto unlock = qScopeGuard([&locked] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
+    startAndWaitUntilWatched();
+
+    const QString file = loops + QStringLiteral("/after.txt");
+    ASSERT_TRUE(writeFile(file));
+    ASSERT_TRUE(waitForEvent(file, EventKind::Created));
+    ASSERT_TRUE(settle(m_root));
+    // Reached once, under its real place only.
+    EXPECT_EQ(m_sink.events, (QList<Event>{{file, EventKind::Created}, {file, EventKind::Modified}}));
+}
+
+TEST_F(WatcherTest, MountedAndUnmountedTmpfsUnderAWatchPath)
+{
+    const QString mountPoint = m_root + QStringLiteral("/volume");
+    ASSERT_TRUE(makeFolder(mountPoint));
+    startAndWaitUntilWatched();
+
+    const QByteArray target = QFile::encodeName(mountPoint);
+    if (::mount("tmpfs", target.constData(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: " << std::strerror(errno);
+    }
+    auto unmount = qScopeGuard([&target] { ::umount2(target.constData(), MNT_DETACH); });
+    ASSERT_TRUE(waitForEvent(mountPoint, EventKind::VolumeMounted));
+
+    const QString file = mountPoint + QStringLiteral("/on-volume.txt");
+    ASSERT_TRUE(writeFile(file));
+    ASSERT_TRUE(waitForEvent(file, EventKind::Created));
+
+    ASSERT_EQ(::umount2(target.constData(), 0), 0);
+    unmount.dismiss();
+    ASSERT_TRUE(waitForEvent(mountPoint, EventKind::VolumeUnmounted));
+}
+
+TEST_F(WatcherTest, EmptyListStartsNothing)
+{
+    m_paths.clear();
+    makeWatcher();
+    m_watcher->startWatching();
+    EXPECT_FALSE(m_watcher->isWatching());
+    EXPECT_EQ(m_sourcesMade, 0);
+    EXPECT_EQ(m_view.statusTexts, QStringList());
+}
+
+TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString leaving = m_root + QStringLiteral("/leaving.txt");
+    ASSERT_TRUE(writeFile(leaving));
+    startAndWaitUntilWatched();
+    ASSERT_TRUE(renamePath(leaving, outside.path() + QStringLiteral("/leaving.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_classifier->renamePending(); }, WaitMs));
+
+    m_watcher->stopWatching();
+    EXPECT_FALSE(m_watcher->isWatching());
+    EXPECT_EQ(m_view.statusTexts.last(), "Status: Stopped");
+    EXPECT_EQ(m_view.stops, 1);
+
+    startAndWaitUntilWatched();
+    EXPECT_EQ(m_view.statusTexts, (QStringList{"Status: Watching...", "Status: Stopped", "Status: Watching..."}));
+    EXPECT_EQ(m_sourcesMade, 2);
+    EXPECT_TRUE(m_classifier->renamePending());
+    EXPECT_EQ(m_classifier->pendingRenamePath(), leaving);
+}
+
+TEST_F(WatcherTest, RestartAfterAPathChangeWatchesTheNewList)
+{
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    startAndWaitUntilWatched();
+
+    m_paths = {other.path() + u'/'};
+    bool established = false;
+    QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
+    m_watcher->restartIfWatching();
+    ASSERT_TRUE(QTest::qWaitFor([&established] { return established; }, WaitMs));
+    EXPECT_EQ(m_sourcesMade, 2);
+
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/old-list.txt")));
+    const QString file = other.path() + QStringLiteral("/new-list.txt");
+    ASSERT_TRUE(writeFile(file));
+    ASSERT_TRUE(settle(other.path()));
+    EXPECT_EQ(m_sink.events, (QList<Event>{{file, EventKind::Created}, {file, EventKind::Modified}}));
+
+    m_watcher->stopWatching();
+    m_watcher->restartIfWatching();
+    EXPECT_FALSE(m_watcher->isWatching());
+    EXPECT_EQ(m_sourcesMade, 2);
+}
+
+TEST_F(WatcherTest, RecordsWaitWhileAModalDialogIsOpen)
+{
+    const QString file = m_root + QStringLiteral("/during-dialog.txt");
+    startAndWaitUntilWatched();
+    {
+        const ModalTracker::Guard dialog(m_modalTracker);
+        ASSERT_TRUE(writeFile(file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_watcher->hasWaitingRecords(); }, WaitMs));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_sink.events, QList<Event>());
+    }
+    ASSERT_TRUE(waitForEvent(file, EventKind::Created));
+}
+
+} // namespace
