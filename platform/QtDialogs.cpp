@@ -106,6 +106,10 @@ int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon
         bold.setBold(true);
         titleLabel->setFont(bold);
     }
+    // Wide enough that a typical path stays on one line; the label wraps only at spaces.
+    if (auto* messageLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        messageLabel->setMinimumWidth(messageLabel->fontMetrics().averageCharWidth() * 64);
+    }
     setIcon(box, icon);
 
     // All buttons share one role, which every button layout keeps in insertion order from left
