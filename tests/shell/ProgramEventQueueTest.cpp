@@ -1,0 +1,57 @@
+#include "platform/ProgramEventQueue.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+ProgramEvent control(int id)
+{
+    return ProgramEvent{.kind = ProgramEventKind::Control, .windowId = 1, .id = id};
+}
+
+} // namespace
+
+TEST(ProgramEventQueue, HandsOutEventsInOrder)
+{
+    ProgramEventQueue queue;
+    queue.post(control(3));
+    queue.post(ProgramEvent{.kind = ProgramEventKind::Custom, .id = CustomEvent::AppearanceChanged});
+    EXPECT_EQ(queue.waitForEvent(), control(3));
+    EXPECT_EQ(queue.waitForEvent(0ms)->id, CustomEvent::AppearanceChanged);
+    EXPECT_TRUE(queue.isEmpty());
+}
+
+TEST(ProgramEventQueue, BoundedWaitEndsEmptyHanded)
+{
+    ProgramEventQueue queue;
+    EXPECT_FALSE(queue.waitForEvent(20ms).has_value());
+}
+
+TEST(ProgramEventQueue, OtherWorkIsDeliveredWhileALoopWaits)
+{
+    ProgramEventQueue queue;
+    QStringList happened;
+    // Stands for a file batch handed over by the watcher while the loop waits.
+    QMetaObject::invokeMethod(&queue, [&happened] { happened << QStringLiteral("batch"); }, Qt::QueuedConnection);
+    QTimer::singleShot(10ms, &queue, [&] {
+        happened << QStringLiteral("click");
+        queue.post(control(4));
+    });
+    EXPECT_EQ(queue.waitForEvent(), control(4));
+    EXPECT_EQ(happened, (QStringList{QStringLiteral("batch"), QStringLiteral("click")}));
+}
+
+TEST(ProgramEventQueue, AcceptsEventsFromOtherThreads)
+{
+    ProgramEventQueue queue;
+    std::thread worker([&queue] { queue.postFromAnyThread({.kind = ProgramEventKind::Custom, .id = CustomEvent::UpToDate}); });
+    const std::optional<ProgramEvent> event = queue.waitForEvent(5s);
+    worker.join();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->id, CustomEvent::UpToDate);
+}
