@@ -1,0 +1,121 @@
+// The watching engine on its own, for the peer benchmark: watches the folders given on the
+// command line and prints one line per event, "<Kind> | <path>", as the program classifies it.
+// On standard error it tells when the initial scan ended and the longest time the main thread
+// was kept from its event loop during that scan.
+//
+// Usage: watch_harness [--latency SECONDS] FOLDER...
+
+#include "core/Clock.h"
+#include "core/EventClassifier.h"
+#include "monitor/InotifyEventSource.h"
+#include "monitor/Watcher.h"
+#include "platform/Locations.h"
+#include "platform/ModalTracker.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+/// Prints every event; the buffered output is flushed once the current delivery is over.
+class PrintingSink final : public FileEventSink {
+public:
+    void handleFileEvent(const QString& path, EventKind kind) override
+    {
+        const QByteArray line = eventKindName(kind).toUtf8() + " | " + path.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+        if (!m_flushPending) {
+            m_flushPending = true;
+            QTimer::singleShot(0, [this] {
+                m_flushPending = false;
+                std::fflush(stdout);
+            });
+        }
+    }
+
+private:
+    bool m_flushPending = false;
+};
+
+class StderrStatusView final : public WatchStatusView {
+public:
+    void setStatusText(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void setStatusToolTip(const QString& text) override
+    {
+        if (!text.isEmpty()) {
+            std::fprintf(stderr, "tool tip: %s\n", qPrintable(text));
+        }
+    }
+    void watchingStopped() override {}
+};
+
+/// Measures how late a 5 ms timer fires: the longest time the event loop was kept busy.
+class MainThreadBlockMeter : public QObject {
+public:
+    static constexpr qint64 IntervalMs = 5;
+
+    MainThreadBlockMeter()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(int(IntervalMs));
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 gapNs = m_sinceTick.nsecsElapsed();
+            m_sinceTick.restart();
+            m_longestNs = std::max(m_longestNs, gapNs - IntervalMs * 1000000);
+        });
+        m_sinceTick.start();
+        m_timer.start();
+    }
+
+    /// The longest block so far, in milliseconds.
+    double longestMs() const { return double(m_longestNs) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longestNs = 0;
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = application.arguments().mid(1);
+    double latencySeconds = 1.0;
+    if (arguments.size() >= 2 && arguments.first() == QStringLiteral("--latency")) {
+        latencySeconds = arguments.at(1).toDouble();
+        arguments.remove(0, 2);
+    }
+    if (arguments.isEmpty() || latencySeconds < 0) {
+        std::fprintf(stderr, "usage: watch_harness [--latency SECONDS] FOLDER...\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+
+    const WatchPathList paths = arguments;
+    const SystemClock clock;
+    EventClassifier classifier(clock, Locations::linux().trashMarkers);
+    PrintingSink sink;
+    ModalTracker modalTracker;
+    StderrStatusView view;
+    const auto latency = std::chrono::milliseconds(qint64(latencySeconds * 1000));
+    Watcher watcher(paths, classifier, sink, modalTracker, view, inotifyEventSourceFactory(latency));
+
+    QElapsedTimer sinceStart;
+    MainThreadBlockMeter meter;
+    QObject::connect(&watcher, &Watcher::watchesEstablished, [&] {
+        std::fprintf(stderr, "initial scan finished after %.3f s; main thread longest block during it: %.1f ms\n",
+                     double(sinceStart.nsecsElapsed()) / 1e9, meter.longestMs());
+    });
+    sinceStart.start();
+    watcher.startWatching();
+    if (!watcher.isWatching()) {
+        return 1;
+    }
+    return application.exec();
+}
