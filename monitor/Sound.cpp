@@ -50,8 +50,6 @@ void Sound::playFromStart()
         return;
     }
     m_sink = std::make_unique<QAudioSink>(device, m_format);
-    QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
-                     [this](QAudio::State) { onSinkStateChanged(); });
     // Pull mode: the sink reads the decoded frames as it needs them. A device that cannot be
     // opened fails at once (OpenError) and leaves the sink stopped.
     m_sink->start(m_stream.get());
@@ -65,14 +63,5 @@ void Sound::stop()
     if (m_sink) {
         m_sink->stop();
         m_sink.reset();
-    }
-}
-
-void Sound::onSinkStateChanged()
-{
-    // Played to its end: stop, which gives the device back. An underrun before the end (the
-    // main thread was busy) keeps the sink waiting for more frames.
-    if (m_sink && m_sink->state() == QAudio::IdleState && m_stream->atEnd()) {
-        m_sink->stop();
     }
 }

@@ -25,12 +25,11 @@ public:
     /// `playFromStart`: plays once from the first frame and returns at once. Without an audio
     /// device, or when the device refuses the format, nothing is heard and nothing is reported.
     void playFromStart();
-    /// Stops playing and gives the audio device back.
+    /// Stops playing and gives the audio device back. A sound that has played to its end keeps
+    /// its idle sink until then: stopping at once would cut off what the device still buffers.
     void stop();
 
 private:
-    void onSinkStateChanged();
-
     QString m_path;
     std::unique_ptr<SoundStream> m_stream;
     QAudioFormat m_format;
