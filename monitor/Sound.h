@@ -2,7 +2,6 @@
 
 #include <QAudioFormat>
 #include <QString>
-
 #include <memory>
 
 class QAudioSink;

@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 
-bool QtDesktopLauncher::openUrl(const QUrl& url)
-{
+bool QtDesktopLauncher::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }

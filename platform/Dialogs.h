@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <vector>
 
 /// Bits of the `messageBox` flags, combined by addition.
