@@ -2,7 +2,8 @@
 
 #include "monitor/SoundFile.h"
 
-double audioDurationSeconds(const QString& path) {
+double audioDurationSeconds(const QString& path)
+{
     const std::unique_ptr<SoundFile> file = SoundFile::open(path);
     if (!file) {
         return 0.0;
@@ -10,7 +11,8 @@ double audioDurationSeconds(const QString& path) {
     return static_cast<double>(file->frames()) / file->sampleRate();
 }
 
-qint64 audioDurationWholeSeconds(const QString& path) {
+qint64 audioDurationWholeSeconds(const QString& path)
+{
     const std::unique_ptr<SoundFile> file = SoundFile::open(path);
     if (!file) {
         return 0;

@@ -4,13 +4,14 @@
 
 #include <QStandardPaths>
 
-QString systemSoundFile(SystemSound sound) {
-    const QString name =
-        sound == SystemSound::Alert ? QStringLiteral("dialog-warning") : QStringLiteral("message");
+QString systemSoundFile(SystemSound sound)
+{
+    const QString name = sound == SystemSound::Alert ? QStringLiteral("dialog-warning")
+                                                     : QStringLiteral("message");
     for (const char* extension : {".oga", ".ogg", ".wav"}) {
-        const QString found = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
-                                                     QStringLiteral("sounds/freedesktop/stereo/") +
-                                                         name + QLatin1String(extension));
+        const QString found = QStandardPaths::locate(
+            QStandardPaths::GenericDataLocation,
+            QStringLiteral("sounds/freedesktop/stereo/") + name + QLatin1String(extension));
         if (!found.isEmpty()) {
             return found;
         }
@@ -22,7 +23,8 @@ AudioSinkSoundPlayer::AudioSinkSoundPlayer() = default;
 
 AudioSinkSoundPlayer::~AudioSinkSoundPlayer() = default;
 
-void AudioSinkSoundPlayer::replaceCurrentSound(const QString& path) {
+void AudioSinkSoundPlayer::replaceCurrentSound(const QString& path)
+{
     // The designed order: the old sound is stopped and released before the new file is even
     // tried, so an unloadable file leaves silence.
     releaseCurrentSound();
@@ -32,15 +34,18 @@ void AudioSinkSoundPlayer::replaceCurrentSound(const QString& path) {
     }
 }
 
-void AudioSinkSoundPlayer::releaseCurrentSound() {
+void AudioSinkSoundPlayer::releaseCurrentSound()
+{
     m_currentSound.reset();
 }
 
-QString AudioSinkSoundPlayer::currentSoundPath() const {
+QString AudioSinkSoundPlayer::currentSoundPath() const
+{
     return m_currentSound ? m_currentSound->path() : QString();
 }
 
-void AudioSinkSoundPlayer::playSystemSound(SystemSound sound) {
+void AudioSinkSoundPlayer::playSystemSound(SystemSound sound)
+{
     const QString file = systemSoundFile(sound);
     if (file.isEmpty()) {
         return;

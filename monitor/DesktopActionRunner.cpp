@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QUrl>
+
 #include <utility>
 
 DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs,
@@ -22,9 +23,12 @@ DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Di
     , m_sounds(sounds)
     , m_flash(flash)
     , m_launcher(launcher)
-    , m_events(events) {}
+    , m_events(events)
+{
+}
 
-void DesktopActionRunner::runAction(const Rule& rule, const QString& path, EventKind kind) {
+void DesktopActionRunner::runAction(const Rule& rule, const QString& path, EventKind kind)
+{
     // One clock reading per matching rule, as the log line shows when the action ran.
     const qint64 now = m_clock.localClockSeconds();
     const QString& action = rule.action;
@@ -42,20 +46,22 @@ void DesktopActionRunner::runAction(const Rule& rule, const QString& path, Event
     }
 }
 
-void DesktopActionRunner::recordMatchedEvent(const QString& path, EventKind kind, qint64 time) {
+void DesktopActionRunner::recordMatchedEvent(const QString& path, EventKind kind, qint64 time)
+{
     m_events.appendEventLine(eventLine(time, kind, path));
 }
 
-void DesktopActionRunner::displayAlert(const QString& options, const QString& path) {
-    const QString message =
-        options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
+void DesktopActionRunner::displayAlert(const QString& options, const QString& path)
+{
+    const QString message = options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
     m_sounds.playSystemSound(SystemSound::Alert);
     m_dialogs.activateSelf();
     m_dialogs.messageBox(QStringLiteral("Pathwarden Alert!"),
                          message + QStringLiteral("\n\r") + path + QStringLiteral("\n"));
 }
 
-void DesktopActionRunner::playSound(const QString& soundFile) {
+void DesktopActionRunner::playSound(const QString& soundFile)
+{
     const QFileInfo item(soundFile);
     if (soundFile.isEmpty() || !item.exists() || item.isDir() || item.size() <= 0) {
         return;
@@ -63,7 +69,8 @@ void DesktopActionRunner::playSound(const QString& soundFile) {
     m_sounds.replaceCurrentSound(soundFile);
 }
 
-void DesktopActionRunner::launchApp(const QString& application) {
+void DesktopActionRunner::launchApp(const QString& application)
+{
     if (application.isEmpty()) {
         return;
     }
@@ -77,7 +84,6 @@ void DesktopActionRunner::launchApp(const QString& application) {
     }
     m_dialogs.activateSelf();
     m_dialogs.messageBox(QStringLiteral("Error!"),
-                         QStringLiteral("The specified program was not found: ") + application +
-                             QStringLiteral("\n"),
+                         QStringLiteral("The specified program was not found: ") + application + QStringLiteral("\n"),
                          MessageBoxFlag::StopIcon);
 }

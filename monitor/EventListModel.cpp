@@ -5,28 +5,34 @@
 #include <QGuiApplication>
 
 EventListModel::EventListModel(QObject* parent)
-    : QAbstractListModel(parent) {}
+    : QAbstractListModel(parent)
+{
+}
 
-int EventListModel::rowCount(const QModelIndex& parent) const {
+int EventListModel::rowCount(const QModelIndex& parent) const
+{
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-QVariant EventListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_rows.size()) ||
-        (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
+QVariant EventListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_rows.size())
+        || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
     return m_rows[std::size_t(index.row())];
 }
 
-QVariant EventListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant EventListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
     if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) {
         return QStringLiteral("Matching Rule Events");
     }
     return {};
 }
 
-void EventListModel::appendEventLine(const QString& line) {
+void EventListModel::appendEventLine(const QString& line)
+{
     const bool wasEmpty = m_rows.empty();
     const int row = int(m_rows.size());
     beginInsertRows(QModelIndex(), row, row);
@@ -42,7 +48,8 @@ void EventListModel::appendEventLine(const QString& line) {
     }
 }
 
-void EventListModel::clear() {
+void EventListModel::clear()
+{
     if (m_rows.empty()) {
         return;
     }
@@ -52,21 +59,23 @@ void EventListModel::clear() {
     emit hasRowsChanged(false);
 }
 
-QString EventListModel::rowText(int row) const {
+QString EventListModel::rowText(int row) const
+{
     if (row < 0 || row >= int(m_rows.size())) {
         return {};
     }
     return m_rows[std::size_t(row)];
 }
 
-void connectClearEventsButton(EventListModel& events, QAbstractButton& clearEvents) {
+void connectClearEventsButton(EventListModel& events, QAbstractButton& clearEvents)
+{
     clearEvents.setEnabled(events.hasRows());
-    QObject::connect(&events, &EventListModel::hasRowsChanged, &clearEvents,
-                     &QAbstractButton::setEnabled);
+    QObject::connect(&events, &EventListModel::hasRowsChanged, &clearEvents, &QAbstractButton::setEnabled);
     QObject::connect(&clearEvents, &QAbstractButton::clicked, &events, &EventListModel::clear);
 }
 
-void copyEventRowToClipboard(const EventListModel& events, int row) {
+void copyEventRowToClipboard(const EventListModel& events, int row)
+{
     if (row < 0 || row >= events.rowCount()) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QString>
+
 #include <deque>
 
 class QAbstractButton;
@@ -19,8 +20,7 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     /// The column title "Matching Rule Events".
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     /// Appends a row at the bottom, then drops the oldest rows beyond `MaxEventRows`.
     void appendEventLine(const QString& line);

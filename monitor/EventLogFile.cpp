@@ -1,6 +1,7 @@
 #include "monitor/EventLogFile.h"
 
 #include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +13,11 @@ namespace {
 class ScopedFd {
 public:
     explicit ScopedFd(int fd)
-        : m_fd(fd) {}
-    ~ScopedFd() {
+        : m_fd(fd)
+    {
+    }
+    ~ScopedFd()
+    {
         if (m_fd >= 0) {
             ::close(m_fd);
         }
@@ -28,7 +32,8 @@ private:
 
 } // namespace
 
-bool appendToLogFile(const QString& logFile, const QString& eventLine) {
+bool appendToLogFile(const QString& logFile, const QString& eventLine)
+{
     // O_APPEND puts every write at the end and never truncates. O_NONBLOCK keeps a pipe at that
     // name from blocking the open; anything but a regular file is left alone.
     const ScopedFd fd(::open(QFile::encodeName(logFile).constData(),
@@ -43,8 +48,7 @@ bool appendToLogFile(const QString& logFile, const QString& eventLine) {
     const QByteArray bytes = eventLine.toUtf8() + '\n';
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t result =
-            ::write(fd.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
+        const ssize_t result = ::write(fd.get(), bytes.constData() + written, std::size_t(bytes.size() - written));
         if (result < 0) {
             if (errno == EINTR) {
                 continue;

@@ -9,11 +9,12 @@ namespace {
 
 constexpr int FadeMilliseconds = 300;
 
-std::unique_ptr<QWidget> makeOverlay(QScreen* screen) {
+std::unique_ptr<QWidget> makeOverlay(QScreen* screen)
+{
     auto overlay = std::make_unique<QWidget>(
-        nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                     Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput |
-                     Qt::WindowDoesNotAcceptFocus);
+        nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                     | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput
+                     | Qt::WindowDoesNotAcceptFocus);
     overlay->setAttribute(Qt::WA_ShowWithoutActivating);
     overlay->setAutoFillBackground(true);
     QPalette palette = overlay->palette();
@@ -27,11 +28,14 @@ std::unique_ptr<QWidget> makeOverlay(QScreen* screen) {
 } // namespace
 
 OverlayScreenFlash::OverlayScreenFlash(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent)
+{
+}
 
 OverlayScreenFlash::~OverlayScreenFlash() = default;
 
-void OverlayScreenFlash::flashScreen() {
+void OverlayScreenFlash::flashScreen()
+{
     onFadeFinished();
     for (QScreen* screen : QGuiApplication::screens()) {
         m_overlays.push_back(makeOverlay(screen));
@@ -45,19 +49,20 @@ void OverlayScreenFlash::flashScreen() {
     m_fade->setStartValue(0.9);
     m_fade->setEndValue(0.0);
     m_fade->setEasingCurve(QEasingCurve::OutQuad);
-    connect(m_fade.data(), &QVariantAnimation::valueChanged, this,
-            &OverlayScreenFlash::onFadeStepped);
+    connect(m_fade.data(), &QVariantAnimation::valueChanged, this, &OverlayScreenFlash::onFadeStepped);
     connect(m_fade.data(), &QVariantAnimation::finished, this, &OverlayScreenFlash::onFadeFinished);
     m_fade->start();
 }
 
-void OverlayScreenFlash::onFadeStepped(const QVariant& opacity) {
+void OverlayScreenFlash::onFadeStepped(const QVariant& opacity)
+{
     for (const auto& overlay : m_overlays) {
         overlay->setWindowOpacity(opacity.toDouble());
     }
 }
 
-void OverlayScreenFlash::onFadeFinished() {
+void OverlayScreenFlash::onFadeFinished()
+{
     if (m_fade) {
         m_fade->disconnect(this);
         m_fade->stop();

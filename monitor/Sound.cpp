@@ -7,13 +7,15 @@
 #include <QAudioSink>
 #include <QLoggingCategory>
 #include <QMediaDevices>
+
 #include <utility>
 
 namespace {
 Q_LOGGING_CATEGORY(lcSound, "pathwarden.sound", QtInfoMsg)
 }
 
-std::unique_ptr<Sound> Sound::load(const QString& path) {
+std::unique_ptr<Sound> Sound::load(const QString& path)
+{
     std::unique_ptr<SoundFile> file = SoundFile::open(path);
     if (!file) {
         qCDebug(lcSound) << "cannot load sound" << path;
@@ -24,17 +26,20 @@ std::unique_ptr<Sound> Sound::load(const QString& path) {
 
 Sound::Sound(QString path, std::unique_ptr<SoundStream> stream)
     : m_path(std::move(path))
-    , m_stream(std::move(stream)) {
+    , m_stream(std::move(stream))
+{
     m_format.setSampleFormat(QAudioFormat::Int16);
     m_format.setChannelCount(m_stream->file().channels());
     m_format.setSampleRate(m_stream->file().sampleRate());
 }
 
-Sound::~Sound() {
+Sound::~Sound()
+{
     stop();
 }
 
-void Sound::playFromStart() {
+void Sound::playFromStart()
+{
     stop();
     if (!m_stream->rewind()) {
         return;
@@ -53,7 +58,8 @@ void Sound::playFromStart() {
     }
 }
 
-void Sound::stop() {
+void Sound::stop()
+{
     if (m_sink) {
         m_sink->stop();
         m_sink.reset();

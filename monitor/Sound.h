@@ -2,6 +2,7 @@
 
 #include <QAudioFormat>
 #include <QString>
+
 #include <memory>
 
 class QAudioSink;

@@ -1,12 +1,15 @@
 #include "monitor/SoundFile.h"
 
 #include <QFile>
-#include <fcntl.h>
+
 #include <sndfile.h>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::unique_ptr<SoundFile> SoundFile::open(const QString& path) {
+std::unique_ptr<SoundFile> SoundFile::open(const QString& path)
+{
     if (path.isEmpty()) {
         return nullptr;
     }
@@ -17,8 +20,8 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString& path) {
         return nullptr;
     }
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0 ||
-        ::fcntl(fd, F_SETFL, 0) != 0) {
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0
+        || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -34,8 +37,7 @@ std::unique_ptr<SoundFile> SoundFile::open(const QString& path) {
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<SoundFile>(Opened{fd, file}, info.channels, info.samplerate,
-                                       info.frames);
+    return std::make_unique<SoundFile>(Opened{fd, file}, info.channels, info.samplerate, info.frames);
 }
 
 SoundFile::SoundFile(Opened opened, int channels, int sampleRate, qint64 frames)
@@ -43,18 +45,23 @@ SoundFile::SoundFile(Opened opened, int channels, int sampleRate, qint64 frames)
     , m_file(opened.file)
     , m_channels(channels)
     , m_sampleRate(sampleRate)
-    , m_frames(frames) {}
+    , m_frames(frames)
+{
+}
 
-SoundFile::~SoundFile() {
+SoundFile::~SoundFile()
+{
     sf_close(m_file);
     ::close(m_fd);
 }
 
-qint64 SoundFile::readFrames(qint16* buffer, qint64 frames) {
+qint64 SoundFile::readFrames(qint16* buffer, qint64 frames)
+{
     const sf_count_t read = sf_readf_short(m_file, buffer, frames);
     return read > 0 ? read : 0;
 }
 
-bool SoundFile::rewind() {
+bool SoundFile::rewind()
+{
     return sf_seek(m_file, 0, SEEK_SET) == 0;
 }

@@ -6,18 +6,21 @@
 #include <utility>
 
 SoundStream::SoundStream(std::unique_ptr<SoundFile> file)
-    : m_file(std::move(file)) {
+    : m_file(std::move(file))
+{
     open(QIODevice::ReadOnly);
 }
 
 SoundStream::~SoundStream() = default;
 
-bool SoundStream::rewind() {
+bool SoundStream::rewind()
+{
     m_atEnd = !m_file->rewind();
     return !m_atEnd;
 }
 
-qint64 SoundStream::readData(char* data, qint64 maxSize) {
+qint64 SoundStream::readData(char* data, qint64 maxSize)
+{
     const qint64 frameBytes = qint64(m_file->channels()) * qint64(sizeof(qint16));
     const qint64 wanted = maxSize / frameBytes;
     if (m_atEnd || wanted == 0) {
@@ -33,6 +36,7 @@ qint64 SoundStream::readData(char* data, qint64 maxSize) {
     return read * frameBytes;
 }
 
-qint64 SoundStream::writeData(const char* /*data*/, qint64 /*maxSize*/) {
+qint64 SoundStream::writeData(const char* /*data*/, qint64 /*maxSize*/)
+{
     return -1;
 }

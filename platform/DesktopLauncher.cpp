@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 
-bool QtDesktopLauncher::openUrl(const QUrl& url) {
+bool QtDesktopLauncher::openUrl(const QUrl& url)
+{
     return QDesktopServices::openUrl(url);
 }

@@ -2,11 +2,13 @@
 
 #include <QLocale>
 
-QString firstPreferredLanguage() {
+QString firstPreferredLanguage()
+{
     return QLocale::system().uiLanguages().value(0);
 }
 
-YesNoCancelTitles yesNoCancelTitles(const QString& language) {
+YesNoCancelTitles yesNoCancelTitles(const QString& language)
+{
     // Tested in this order, by prefix, as the user's first language tag.
     if (language.startsWith(QLatin1String("fr"))) {
         return {QStringLiteral("Oui"), QStringLiteral("Non"), QStringLiteral("Annuler")};
@@ -23,7 +25,8 @@ YesNoCancelTitles yesNoCancelTitles(const QString& language) {
     return {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
 }
 
-DialogIcon messageBoxIcon(int flags) {
+DialogIcon messageBoxIcon(int flags)
+{
     if (flags & MessageBoxFlag::CautionIcon) {
         return DialogIcon::Caution;
     }
@@ -36,7 +39,8 @@ DialogIcon messageBoxIcon(int flags) {
     return DialogIcon::Standard;
 }
 
-std::vector<DialogButton> messageBoxButtons(int flags, const QString& language) {
+std::vector<DialogButton> messageBoxButtons(int flags, const QString& language)
+{
     if (!(flags & (MessageBoxFlag::YesNo | MessageBoxFlag::YesNoCancel))) {
         return {};
     }
@@ -49,7 +53,8 @@ std::vector<DialogButton> messageBoxButtons(int flags, const QString& language) 
     return buttons;
 }
 
-std::vector<DialogButton> alertButtons(const QString& button1Title, const QString& button2Title) {
+std::vector<DialogButton> alertButtons(const QString& button1Title, const QString& button2Title)
+{
     if (button2Title.isEmpty()) {
         return {{button1Title, 1}};
     }

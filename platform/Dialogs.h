@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+
 #include <vector>
 
 /// Bits of the `messageBox` flags, combined by addition.

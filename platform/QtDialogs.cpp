@@ -7,11 +7,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+
 #include <utility>
 
 namespace {
 
-void setIcon(QMessageBox& box, DialogIcon icon) {
+void setIcon(QMessageBox& box, DialogIcon icon)
+{
     switch (icon) {
     case DialogIcon::Note:
         box.setIcon(QMessageBox::Information);
@@ -37,11 +39,13 @@ void setIcon(QMessageBox& box, DialogIcon icon) {
 
 QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
     : m_tracker(tracker)
-    , m_language(std::move(language)) {}
+    , m_language(std::move(language))
+{
+}
 
 int QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                         int defaultButton, const QString& button1Title,
-                         const QString& button2Title) {
+                         int defaultButton, const QString& button1Title, const QString& button2Title)
+{
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
     const int defaultResult = buttons.size() == 1 ? 1 : defaultButton;
     // Closed without a click (only when the program quits under it): the rightmost button.
@@ -49,7 +53,8 @@ int QtDialogs::showAlert(const QString& title, const QString& message, const QSt
                buttons.front().result);
 }
 
-int QtDialogs::messageBox(const QString& title, const QString& message, int flags) {
+int QtDialogs::messageBox(const QString& title, const QString& message, int flags)
+{
     const QPointer<QWidget> keyWindow = QApplication::activeWindow();
     const std::vector<DialogButton> buttons = messageBoxButtons(flags, m_language);
     int result = MessageBoxResult::Ok;
@@ -69,12 +74,13 @@ int QtDialogs::messageBox(const QString& title, const QString& message, int flag
     return result;
 }
 
-void QtDialogs::activateSelf() {
+void QtDialogs::activateSelf()
+{
     QWidget* toActivate = QApplication::activeWindow();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // Overlays such as the screen flash never take the focus and are left alone.
-        if (widget->isVisible() && widget->isWindow() &&
-            !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+        if (widget->isVisible() && widget->isWindow()
+            && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
             widget->raise();
             if (!toActivate) {
                 toActivate = widget;
@@ -88,7 +94,8 @@ void QtDialogs::activateSelf() {
 
 int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon,
                    const std::vector<DialogButton>& buttons, int defaultResult,
-                   std::optional<int> escapeResult, int fallback) {
+                   std::optional<int> escapeResult, int fallback)
+{
     const ModalTracker::Guard modal(m_tracker);
 
     QMessageBox box;

@@ -6,19 +6,24 @@
 
 ScriptedDialogs::ScriptedDialogs(ModalTracker& tracker, QString language)
     : m_tracker(tracker)
-    , m_language(std::move(language)) {}
+    , m_language(std::move(language))
+{
+}
 
-void ScriptedDialogs::queueAnswer(int result) {
+void ScriptedDialogs::queueAnswer(int result)
+{
     m_answers.push_back(result);
 }
 
-void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> whileOpen) {
+void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> whileOpen)
+{
     m_whileOpen = std::move(whileOpen);
 }
 
-int ScriptedDialogs::showAlert(const QString& title, const QString& message,
-                               const QString& /*iconKind*/, int defaultButton,
-                               const QString& button1Title, const QString& button2Title) {
+int ScriptedDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
+                               int defaultButton, const QString& button1Title,
+                               const QString& button2Title)
+{
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::Alert;
     dialog.title = title;
@@ -28,23 +33,25 @@ int ScriptedDialogs::showAlert(const QString& title, const QString& message,
     return run(std::move(dialog));
 }
 
-int ScriptedDialogs::messageBox(const QString& title, const QString& message, int flags) {
+int ScriptedDialogs::messageBox(const QString& title, const QString& message, int flags)
+{
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::MessageBox;
     dialog.title = title;
     dialog.text = message;
     dialog.buttonsRightToLeft = messageBoxButtons(flags, m_language);
-    dialog.defaultResult =
-        dialog.buttonsRightToLeft.empty() ? MessageBoxResult::Ok : MessageBoxResult::Yes;
+    dialog.defaultResult = dialog.buttonsRightToLeft.empty() ? MessageBoxResult::Ok : MessageBoxResult::Yes;
     dialog.icon = messageBoxIcon(flags);
     return run(std::move(dialog));
 }
 
-void ScriptedDialogs::activateSelf() {
+void ScriptedDialogs::activateSelf()
+{
     m_shown.push_back(ShownDialog{});
 }
 
-int ScriptedDialogs::run(ShownDialog dialog) {
+int ScriptedDialogs::run(ShownDialog dialog)
+{
     const ModalTracker::Guard modal(m_tracker);
     if (m_answers.empty()) {
         dialog.answer = dialog.defaultResult;

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <sys/stat.h>
 
 namespace {
@@ -30,14 +31,12 @@ private:
 
 class RecordingSounds final : public SoundPlayer {
 public:
-    void replaceCurrentSound(const QString& path) override {
-        calls << QStringLiteral("play ") + path;
-    }
+    void replaceCurrentSound(const QString& path) override { calls << QStringLiteral("play ") + path; }
     void releaseCurrentSound() override { calls << QStringLiteral("release"); }
     QString currentSoundPath() const override { return {}; }
-    void playSystemSound(SystemSound sound) override {
-        calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound")
-                                              : QStringLiteral("message sound"));
+    void playSystemSound(SystemSound sound) override
+    {
+        calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));
     }
     QStringList calls;
 };
@@ -50,19 +49,21 @@ public:
 
 class RecordingLauncher final : public DesktopLauncher {
 public:
-    bool openUrl(const QUrl& url) override {
+    bool openUrl(const QUrl& url) override
+    {
         opened << url;
         return true;
     }
     QList<QUrl> opened;
 };
 
-Rule ruleFor(const QString& action, const QString& options,
-             const QString& pattern = QStringLiteral("/tmp/*")) {
+Rule ruleFor(const QString& action, const QString& options, const QString& pattern = QStringLiteral("/tmp/*"))
+{
     return Rule{pattern, QStringLiteral("Created"), {}, {}, {}, action, options};
 }
 
-QByteArray fileBytes(const QString& path) {
+QByteArray fileBytes(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
@@ -70,8 +71,9 @@ QByteArray fileBytes(const QString& path) {
 /// The runner with recording doubles for everything but the events list and the log file.
 struct Fixture {
     explicit Fixture(const QString& logFile, SoundPlayer* soundPlayer = nullptr)
-        : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher,
-                 events) {}
+        : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher, events)
+    {
+    }
     TickingClock clock;
     ModalTracker tracker;
     ScriptedDialogs dialogs{tracker};
@@ -105,30 +107,30 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
 };
 
-void ActionsTest::init() {
+void ActionsTest::init()
+{
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
 }
 
-void ActionsTest::displayAlert_data() {
+void ActionsTest::displayAlert_data()
+{
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("text");
-    QTest::newRow("default message") << ""
-                                     << "File event was triggered:\n\r/tmp/a b.desktop\n";
-    QTest::newRow("rule's message") << "Autostart entry created!"
-                                    << "Autostart entry created!\n\r/tmp/a b.desktop\n";
+    QTest::newRow("default message") << "" << "File event was triggered:\n\r/tmp/a b.desktop\n";
+    QTest::newRow("rule's message") << "Autostart entry created!" << "Autostart entry created!\n\r/tmp/a b.desktop\n";
 }
 
-void ActionsTest::displayAlert() {
+void ActionsTest::displayAlert()
+{
     QFETCH(QString, options);
     QFETCH(QString, text);
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
     QStringList soundsWhileOpen;
-    fixture.dialogs.setWhileOpen(
-        [&](const ShownDialog&) { soundsWhileOpen = fixture.sounds.calls; });
+    fixture.dialogs.setWhileOpen([&](const ShownDialog&) { soundsWhileOpen = fixture.sounds.calls; });
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Display Alert"), options),
-                             QStringLiteral("/tmp/a b.desktop"), EventKind::Created);
+    fixture.runner.runAction(ruleFor(QStringLiteral("Display Alert"), options), QStringLiteral("/tmp/a b.desktop"),
+                             EventKind::Created);
 
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
     QCOMPARE(shown.size(), 2u);
@@ -142,12 +144,12 @@ void ActionsTest::displayAlert() {
     QCOMPARE(fixture.events.rowCount(), 0);
 }
 
-void ActionsTest::twoAlertsInSequence() {
+void ActionsTest::twoAlertsInSequence()
+{
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
     const RuleList rules{ruleFor(QStringLiteral("Display Alert"), QStringLiteral("first")),
                          ruleFor(QStringLiteral("Display Alert"), QStringLiteral("second")),
-                         ruleFor(QStringLiteral("Display Alert"), QStringLiteral("never"),
-                                 QStringLiteral("/home/*"))};
+                         ruleFor(QStringLiteral("Display Alert"), QStringLiteral("never"), QStringLiteral("/home/*"))};
     RuleMatcher matcher;
     FileEventHandler handler(rules, matcher, fixture.clock, fixture.runner);
     QStringList openTexts;
@@ -165,25 +167,25 @@ void ActionsTest::twoAlertsInSequence() {
     QCOMPARE(openTexts, (QStringList{"first\n\r/tmp/setup.sh\n", "second\n\r/tmp/setup.sh\n"}));
     QCOMPARE(rowsWhileOpen, (QList<int>{0, 0}));
     QCOMPARE(fixture.events.rowCount(), 1);
-    QCOMPARE(fixture.events.rowText(0),
-             QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/setup.sh"));
+    QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/setup.sh"));
 }
 
-void ActionsTest::logEventCreatesThenAppends() {
+void ActionsTest::logEventCreatesThenAppends()
+{
     const QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
     Fixture fixture(logFile);
     const Rule logEvent = ruleFor(QStringLiteral("Log Event"), {});
 
     fixture.runner.runAction(logEvent, QStringLiteral("/tmp/caf\u00E9.zip"), EventKind::Created);
-    QCOMPARE(fileBytes(logFile),
-             QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"));
+    QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"));
 
     fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::MovedToTrash);
     QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"
                                             "2025-09-01 14:03:08 | Moved to Trash | /tmp/b\n"));
 }
 
-void ActionsTest::logEventLeavesWhatCannotBeOpened_data() {
+void ActionsTest::logEventLeavesWhatCannotBeOpened_data()
+{
     QTest::addColumn<QString>("what");
     QTest::newRow("a folder of that name") << "folder";
     QTest::newRow("missing parent folder") << "missing parent";
@@ -191,7 +193,8 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened_data() {
     QTest::newRow("a read-only file") << "read-only";
 }
 
-void ActionsTest::logEventLeavesWhatCannotBeOpened() {
+void ActionsTest::logEventLeavesWhatCannotBeOpened()
+{
     QFETCH(QString, what);
     QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
     if (what == QLatin1String("folder")) {
@@ -212,8 +215,7 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened() {
     }
     Fixture fixture(logFile);
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/x"),
-                             EventKind::Created);
+    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/x"), EventKind::Created);
 
     QVERIFY(fixture.dialogs.shown().empty());
     const QFileInfo after(logFile);
@@ -224,22 +226,22 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened() {
     }
 }
 
-void ActionsTest::launchApp_data() {
+void ActionsTest::launchApp_data()
+{
     QTest::addColumn<QString>("application");
     QTest::addColumn<bool>("opened");
     QTest::addColumn<QString>("errorText");
     QTest::newRow("existing folder") << "<folder>" << true << "";
     QTest::newRow("missing .app path") << "/nowhere/Calculator.app" << true << "";
-    QTest::newRow("program file") << "/usr/bin/true" << false
-                                  << "The specified program was not found: /usr/bin/true\n";
-    QTest::newRow("missing path") << "/nowhere/tool" << false
-                                  << "The specified program was not found: /nowhere/tool\n";
+    QTest::newRow("program file") << "/usr/bin/true" << false << "The specified program was not found: /usr/bin/true\n";
+    QTest::newRow("missing path") << "/nowhere/tool" << false << "The specified program was not found: /nowhere/tool\n";
     QTest::newRow(".APP is not .app") << "/nowhere/Tool.APP" << false
                                       << "The specified program was not found: /nowhere/Tool.APP\n";
     QTest::newRow("empty") << "" << false << "";
 }
 
-void ActionsTest::launchApp() {
+void ActionsTest::launchApp()
+{
     QFETCH(QString, application);
     QFETCH(bool, opened);
     QFETCH(QString, errorText);
@@ -248,11 +250,10 @@ void ActionsTest::launchApp() {
     }
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), application),
-                             QStringLiteral("/tmp/x"), EventKind::Created);
+    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), application), QStringLiteral("/tmp/x"),
+                             EventKind::Created);
 
-    QCOMPARE(fixture.launcher.opened,
-             opened ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
+    QCOMPARE(fixture.launcher.opened, opened ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
     if (errorText.isEmpty()) {
         QVERIFY(shown.empty());
@@ -266,22 +267,19 @@ void ActionsTest::launchApp() {
     QVERIFY(shown[1].buttonsRightToLeft.empty());
 }
 
-void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data() {
+void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data()
+{
     QTest::addColumn<QString>("soundFile");
     QTest::addColumn<QString>("currentAfter");
-    QTest::newRow("missing file keeps the playing sound") << "missing.aiff"
-                                                          << "playing.aiff";
-    QTest::newRow("folder keeps the playing sound") << "folder.aiff"
-                                                    << "playing.aiff";
-    QTest::newRow("empty file keeps the playing sound") << "empty.aiff"
-                                                        << "playing.aiff";
-    QTest::newRow("a sound replaces it") << "other.aiff"
-                                         << "other.aiff";
-    QTest::newRow("no sound stops it and leaves none") << "text.aiff"
-                                                       << "";
+    QTest::newRow("missing file keeps the playing sound") << "missing.aiff" << "playing.aiff";
+    QTest::newRow("folder keeps the playing sound") << "folder.aiff" << "playing.aiff";
+    QTest::newRow("empty file keeps the playing sound") << "empty.aiff" << "playing.aiff";
+    QTest::newRow("a sound replaces it") << "other.aiff" << "other.aiff";
+    QTest::newRow("no sound stops it and leaves none") << "text.aiff" << "";
 }
 
-void ActionsTest::playSoundReplacesOnlyWithAPlayableFile() {
+void ActionsTest::playSoundReplacesOnlyWithAPlayableFile()
+{
     QFETCH(QString, soundFile);
     QFETCH(QString, currentAfter);
     const QDir folder(m_folder->path());
@@ -305,17 +303,16 @@ void ActionsTest::playSoundReplacesOnlyWithAPlayableFile() {
     fixture.runner.runAction(ruleFor(QStringLiteral("Play Sound"), folder.filePath(soundFile)),
                              QStringLiteral("/tmp/x"), EventKind::Created);
 
-    QCOMPARE(player.currentSoundPath(),
-             currentAfter.isEmpty() ? QString() : folder.filePath(currentAfter));
+    QCOMPARE(player.currentSoundPath(), currentAfter.isEmpty() ? QString() : folder.filePath(currentAfter));
 }
 
-void ActionsTest::otherActionsDoNothing() {
+void ActionsTest::otherActionsDoNothing()
+{
     const QString logFile = m_folder->filePath(QStringLiteral("log.txt"));
     Fixture fixture(logFile);
-    for (const QString& action :
-         {QStringLiteral("display alert"), QStringLiteral(" Log Event"), QString()}) {
-        fixture.runner.runAction(ruleFor(action, QStringLiteral("/usr/bin/true")),
-                                 QStringLiteral("/tmp/x"), EventKind::Created);
+    for (const QString& action : {QStringLiteral("display alert"), QStringLiteral(" Log Event"), QString()}) {
+        fixture.runner.runAction(ruleFor(action, QStringLiteral("/usr/bin/true")), QStringLiteral("/tmp/x"),
+                                 EventKind::Created);
     }
 
     QVERIFY(fixture.dialogs.shown().empty());

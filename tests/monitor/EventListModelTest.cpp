@@ -15,7 +15,8 @@ private slots:
     void copiesExactlyTheRowText();
 };
 
-void EventListModelTest::keepsTheNewestTenThousandRows() {
+void EventListModelTest::keepsTheNewestTenThousandRows()
+{
     EventListModel events;
     QListView view;
     view.setUniformItemSizes(true);
@@ -33,7 +34,8 @@ void EventListModelTest::keepsTheNewestTenThousandRows() {
     QCOMPARE(view.model()->index(0, 0).data().toString(), QStringLiteral("line 5"));
 }
 
-void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist() {
+void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist()
+{
     EventListModel events;
     QPushButton clearEvents(QStringLiteral("Clear Events"));
     connectClearEventsButton(events, clearEvents);
@@ -52,10 +54,10 @@ void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist() {
     QVERIFY(clearEvents.isEnabled());
 }
 
-void EventListModelTest::copiesExactlyTheRowText() {
+void EventListModelTest::copiesExactlyTheRowText()
+{
     EventListModel events;
-    const QString line =
-        QStringLiteral("2025-09-01 14:03:07 | Created | /home/ann/Downloads/setup \u00E9.deb");
+    const QString line = QStringLiteral("2025-09-01 14:03:07 | Created | /home/ann/Downloads/setup \u00E9.deb");
     events.appendEventLine(QStringLiteral("2025-09-01 14:03:06 | Modified | /tmp/first"));
     events.appendEventLine(line);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));

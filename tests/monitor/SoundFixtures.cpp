@@ -1,12 +1,15 @@
 #include "SoundFixtures.h"
 
 #include <QFile>
+
+#include <sndfile.h>
+
 #include <cmath>
 #include <numbers>
-#include <sndfile.h>
 #include <vector>
 
-bool writeToneAiff(const QString& path, qint64 frames, int sampleRate) {
+bool writeToneAiff(const QString& path, qint64 frames, int sampleRate)
+{
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
@@ -17,8 +20,7 @@ bool writeToneAiff(const QString& path, qint64 frames, int sampleRate) {
     }
     std::vector<short> samples(static_cast<std::size_t>(frames));
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] =
-            short(8000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / sampleRate));
+        samples[i] = short(8000.0 * std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / sampleRate));
     }
     const sf_count_t written = sf_writef_short(file, samples.data(), frames);
     sf_close(file);

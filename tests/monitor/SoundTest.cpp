@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <sys/stat.h>
 
 class SoundTest : public QObject {
@@ -23,11 +24,13 @@ private:
     QTemporaryDir m_folder;
 };
 
-void SoundTest::initTestCase() {
+void SoundTest::initTestCase()
+{
     QVERIFY(m_folder.isValid());
 }
 
-void SoundTest::durationWholeSeconds_data() {
+void SoundTest::durationWholeSeconds_data()
+{
     QTest::addColumn<qint64>("frames");
     QTest::addColumn<qint64>("wholeSeconds");
     // 4.9 s is accepted by the editor's limit, exactly 5.0 s is not.
@@ -35,7 +38,8 @@ void SoundTest::durationWholeSeconds_data() {
     QTest::newRow("5.0 s") << qint64(220500) << qint64(5);
 }
 
-void SoundTest::durationWholeSeconds() {
+void SoundTest::durationWholeSeconds()
+{
     QFETCH(qint64, frames);
     QFETCH(qint64, wholeSeconds);
     const QString path = m_folder.filePath(QString::number(frames) + QStringLiteral(".aiff"));
@@ -45,7 +49,8 @@ void SoundTest::durationWholeSeconds() {
     QCOMPARE(qint64(audioDurationSeconds(path)), wholeSeconds);
 }
 
-void SoundTest::durationOfWhatIsNoSound_data() {
+void SoundTest::durationOfWhatIsNoSound_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("missing") << "missing.aiff";
     QTest::newRow("empty") << "empty.aiff";
@@ -54,7 +59,8 @@ void SoundTest::durationOfWhatIsNoSound_data() {
     QTest::newRow("pipe") << "pipe.aiff";
 }
 
-void SoundTest::durationOfWhatIsNoSound() {
+void SoundTest::durationOfWhatIsNoSound()
+{
     QFETCH(QString, name);
     const QString path = m_folder.filePath(name);
     if (name == QLatin1String("empty.aiff")) {
@@ -74,7 +80,8 @@ void SoundTest::durationOfWhatIsNoSound() {
     QCOMPARE(audioDurationWholeSeconds(path), qint64(0));
 }
 
-void SoundTest::systemSoundsNeverBlock() {
+void SoundTest::systemSoundsNeverBlock()
+{
     const QString alert = systemSoundFile(SystemSound::Alert);
     if (!alert.isEmpty()) {
         // The theme's Ogg files decode through the same library as the sound files.

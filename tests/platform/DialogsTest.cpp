@@ -8,11 +8,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
 #include <algorithm>
 
 namespace {
 
-QStringList titlesOf(const std::vector<DialogButton>& buttons) {
+QStringList titlesOf(const std::vector<DialogButton>& buttons)
+{
     QStringList titles;
     for (const DialogButton& button : buttons) {
         titles << button.title;
@@ -31,8 +33,8 @@ struct SeenBox {
 };
 
 /// Waits (bounded) for the next modal message box, records it and clicks the titled button.
-void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenBox& seen,
-                   int triesLeft = 500) {
+void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenBox& seen, int triesLeft = 500)
+{
     QTimer::singleShot(10, [&tracker, clickTitle, &seen, triesLeft] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
@@ -77,7 +79,8 @@ private slots:
     void messageBoxRestoresActiveWindow();
 };
 
-void DialogsTest::messageBoxButtons_data() {
+void DialogsTest::messageBoxButtons_data()
+{
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("flags");
     QTest::addColumn<QStringList>("rightToLeft");
@@ -89,21 +92,16 @@ void DialogsTest::messageBoxButtons_data() {
     QTest::newRow("stop") << "en-US" << 8 << none << icon(DialogIcon::Stop);
     QTest::newRow("caution wins over note") << "en-US" << 20 << none << icon(DialogIcon::Caution);
     QTest::newRow("note wins over stop") << "en-US" << 12 << none << icon(DialogIcon::Note);
-    QTest::newRow("English yes/no")
-        << "en-GB" << 1 << QStringList{"Yes", "No"} << icon(DialogIcon::Standard);
-    QTest::newRow("German yes/no")
-        << "de-DE" << 1 << QStringList{"Ja", "Nein"} << icon(DialogIcon::Standard);
-    QTest::newRow("French cancel")
-        << "fr" << 2 << QStringList{"Oui", "Non", "Annuler"} << icon(DialogIcon::Standard);
-    QTest::newRow("Italian") << "it-IT" << 3 << QStringList{"S\u00CC", "NO", "Annulla"}
-                             << icon(DialogIcon::Standard);
-    QTest::newRow("Spanish caution")
-        << "es" << 17 << QStringList{"S\u00ED", "No"} << icon(DialogIcon::Caution);
-    QTest::newRow("other language")
-        << "pt-BR" << 2 << QStringList{"Yes", "No", "Cancel"} << icon(DialogIcon::Standard);
+    QTest::newRow("English yes/no") << "en-GB" << 1 << QStringList{"Yes", "No"} << icon(DialogIcon::Standard);
+    QTest::newRow("German yes/no") << "de-DE" << 1 << QStringList{"Ja", "Nein"} << icon(DialogIcon::Standard);
+    QTest::newRow("French cancel") << "fr" << 2 << QStringList{"Oui", "Non", "Annuler"} << icon(DialogIcon::Standard);
+    QTest::newRow("Italian") << "it-IT" << 3 << QStringList{"S\u00CC", "NO", "Annulla"} << icon(DialogIcon::Standard);
+    QTest::newRow("Spanish caution") << "es" << 17 << QStringList{"S\u00ED", "No"} << icon(DialogIcon::Caution);
+    QTest::newRow("other language") << "pt-BR" << 2 << QStringList{"Yes", "No", "Cancel"} << icon(DialogIcon::Standard);
 }
 
-void DialogsTest::messageBoxButtons() {
+void DialogsTest::messageBoxButtons()
+{
     QFETCH(QString, language);
     QFETCH(int, flags);
     QFETCH(QStringList, rightToLeft);
@@ -114,8 +112,7 @@ void DialogsTest::messageBoxButtons() {
     bool wasModal = false;
     dialogs.setWhileOpen([&](const ShownDialog&) { wasModal = tracker.isModalOpen(); });
 
-    const int answer =
-        dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), flags);
+    const int answer = dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), flags);
 
     QCOMPARE(dialogs.shown().size(), 1u);
     const ShownDialog& shown = dialogs.shown().front();
@@ -134,14 +131,15 @@ void DialogsTest::messageBoxButtons() {
     }
 }
 
-void DialogsTest::alertButtonsAndResults() {
+void DialogsTest::alertButtonsAndResults()
+{
     ModalTracker tracker;
     ScriptedDialogs dialogs(tracker);
     dialogs.queueAnswer(2);
 
-    QCOMPARE(dialogs.showAlert(QStringLiteral("A new version is available!"),
-                               QStringLiteral("1.02"), QStringLiteral("note"), 1,
-                               QStringLiteral("Download Now"), QStringLiteral("No Thanks!")),
+    QCOMPARE(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
+                               QStringLiteral("note"), 1, QStringLiteral("Download Now"),
+                               QStringLiteral("No Thanks!")),
              2);
     QCOMPARE(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"),
                                QStringLiteral("note"), 1, QStringLiteral("Ok"), QString()),
@@ -157,7 +155,8 @@ void DialogsTest::alertButtonsAndResults() {
     QCOMPARE(shown[1].defaultResult, 1);
 }
 
-void DialogsTest::realBoxes_data() {
+void DialogsTest::realBoxes_data()
+{
     QTest::addColumn<bool>("isAlert");
     QTest::addColumn<int>("flags");
     QTest::addColumn<QString>("click");
@@ -168,23 +167,22 @@ void DialogsTest::realBoxes_data() {
 
     const QStringList alert{"Download Now", "No Thanks!"};
     const QStringList german{"Abbrechen", "Nein", "Ja"};
-    QTest::newRow("alert, default button")
-        << true << 0 << "Download Now" << alert << "Download Now" << int(QMessageBox::NoIcon) << 1;
-    QTest::newRow("alert, rightmost button")
-        << true << 0 << "No Thanks!" << alert << "Download Now" << int(QMessageBox::NoIcon) << 2;
-    QTest::newRow("German Ja") << false << 2 << "Ja" << german << "Ja" << int(QMessageBox::NoIcon)
-                               << 6;
-    QTest::newRow("German Nein") << false << 2 << "Nein" << german << "Ja"
-                                 << int(QMessageBox::NoIcon) << 7;
-    QTest::newRow("German Abbrechen")
-        << false << 2 << "Abbrechen" << german << "Ja" << int(QMessageBox::NoIcon) << 2;
-    QTest::newRow("stop icon, OK")
-        << false << 8 << "OK" << QStringList{"OK"} << "OK" << int(QMessageBox::Critical) << 0;
-    QTest::newRow("caution over note")
-        << false << 20 << "OK" << QStringList{"OK"} << "OK" << int(QMessageBox::Warning) << 0;
+    QTest::newRow("alert, default button") << true << 0 << "Download Now" << alert << "Download Now"
+                                           << int(QMessageBox::NoIcon) << 1;
+    QTest::newRow("alert, rightmost button") << true << 0 << "No Thanks!" << alert << "Download Now"
+                                             << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("German Ja") << false << 2 << "Ja" << german << "Ja" << int(QMessageBox::NoIcon) << 6;
+    QTest::newRow("German Nein") << false << 2 << "Nein" << german << "Ja" << int(QMessageBox::NoIcon) << 7;
+    QTest::newRow("German Abbrechen") << false << 2 << "Abbrechen" << german << "Ja"
+                                      << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("stop icon, OK") << false << 8 << "OK" << QStringList{"OK"} << "OK"
+                                   << int(QMessageBox::Critical) << 0;
+    QTest::newRow("caution over note") << false << 20 << "OK" << QStringList{"OK"} << "OK"
+                                       << int(QMessageBox::Warning) << 0;
 }
 
-void DialogsTest::realBoxes() {
+void DialogsTest::realBoxes()
+{
     QFETCH(bool, isAlert);
     QFETCH(int, flags);
     QFETCH(QString, click);
@@ -198,10 +196,9 @@ void DialogsTest::realBoxes() {
     SeenBox seen;
     answerNextBox(tracker, click, seen);
     const QString message = QStringLiteral("first\n\rsecond\n");
-    const int answer =
-        isAlert ? dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"), 1,
-                                    QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))
-                : dialogs.messageBox(QStringLiteral("Title"), message, flags);
+    const int answer = isAlert ? dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"), 1,
+                                                   QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))
+                               : dialogs.messageBox(QStringLiteral("Title"), message, flags);
 
     QCOMPARE(answer, result);
     QCOMPARE(seen.titlesLeftToRight, leftToRight);
@@ -215,7 +212,8 @@ void DialogsTest::realBoxes() {
     QVERIFY(!tracker.isModalOpen());
 }
 
-void DialogsTest::messageBoxRestoresActiveWindow() {
+void DialogsTest::messageBoxRestoresActiveWindow()
+{
     QWidget rulesWindow;
     rulesWindow.resize(300, 200);
     rulesWindow.show();
