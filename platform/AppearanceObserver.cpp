@@ -61,11 +61,11 @@ void AppearanceObserver::onSettingChanged(const QString& settingsNamespace, cons
                                           const QDBusVariant& value)
 {
     if (settingsNamespace == AppearanceNamespace && key == ColorSchemeKey) {
-        setDark(colorSchemeIsDark(value.variant()));
+        setDarkAppearance(colorSchemeIsDark(value.variant()));
     }
 }
 
-void AppearanceObserver::setDark(bool dark)
+void AppearanceObserver::setDarkAppearance(bool dark)
 {
     if (dark != m_dark) {
         m_dark = dark;

@@ -14,6 +14,9 @@ public:
     /// True while the desktop prefers dark.
     bool isDarkAppearance() const { return m_dark; }
 
+    /// Takes a new preference, announcing it when it differs (the portal's changes come here).
+    void setDarkAppearance(bool dark);
+
 signals:
     /// The preference changed between light and dark.
     void appearanceChanged();
@@ -22,8 +25,6 @@ private slots:
     void onSettingChanged(const QString& settingsNamespace, const QString& key, const QDBusVariant& value);
 
 private:
-    void setDark(bool dark);
-
     bool m_dark = false;
 };
 

@@ -1,30 +1,70 @@
-#include "core/RulesFile.h"
+// Start-up: the state, the services, the gate, the tray icon, the settings, the main window and
+// the main loop; then the orderly shutdown.
+#include "core/Clock.h"
+#include "monitor/AudioSinkSoundPlayer.h"
+#include "monitor/InotifyEventSource.h"
+#include "monitor/ScreenFlash.h"
+#include "platform/AppearanceObserver.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/FileChooser.h"
 #include "platform/Locations.h"
+#include "platform/ModalTracker.h"
+#include "platform/QtDialogs.h"
+#include "shell/AppState.h"
+#include "shell/MainController.h"
+#include "shell/OsGate.h"
+#include "shell/QuitSignals.h"
 
 #include <QApplication>
-#include <QMenu>
-#include <QStyle>
-#include <QSystemTrayIcon>
+#include <QSysInfo>
+
+namespace {
+
+/// Shows why the program cannot run here; the caller then quits.
+void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
+{
+    dialogs.activateSelf();
+    sounds.playSystemSound(SystemSound::Alert);
+    dialogs.messageBox(QStringLiteral("Error!"), unsupportedSystemMessage(), MessageBoxFlag::StopIcon);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    application.setApplicationName(QStringLiteral("Pathwarden"));
-    application.setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Pathwarden"));
+    QApplication::setDesktopFileName(QStringLiteral("com.qelvo.Pathwarden"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const Locations locations = Locations::linux();
     createDataFolder(locations);
-    RuleList rules;
-    loadRules(rules, locations.rulesFile());
-    if (rules.isEmpty()) {
-        installDefaultRules(rules, locations);
+
+    ModalTracker modalTracker;
+    QtDialogs dialogs(modalTracker, firstPreferredLanguage());
+    QtFileChooser fileChooser(modalTracker);
+    AudioSinkSoundPlayer sounds;
+    OverlayScreenFlash flash;
+    QtDesktopLauncher launcher;
+    const SystemClock clock;
+    AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
+                                       inotifyEventSourceFactory()});
+    AppearanceObserver appearance;
+
+    if (!kernelIsSupported(QSysInfo::kernelVersion())) {
+        refuseUnsupportedSystem(dialogs, sounds);
+        return 0;
     }
 
-    QSystemTrayIcon trayIcon(QApplication::style()->standardIcon(QStyle::SP_DirIcon));
-    QMenu menu;
-    menu.addAction(QStringLiteral("Quit"), &application, &QApplication::quit);
-    trayIcon.setContextMenu(&menu);
-    trayIcon.setToolTip(QStringLiteral("Pathwarden"));
-    trayIcon.show();
-    return application.exec();
+    MainController controller(state, appearance);
+    state.preferences.load();
+    controller.setUp();
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] {
+        state.quitRequested = true;
+        state.events.post({.kind = ProgramEventKind::Custom, .id = 0}); // wakes the loop
+    });
+    runMainLoop(state, controller);
+    return 0;
 }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <deque>
+
+class ModalTracker;
+
+/// The modal file and folder choosers.
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    /// Lets the user choose one folder, starting in `startFolder`; its path with a final "/",
+    /// or empty when the user cancels.
+    virtual QString chooseFolder(const QString& title, const QString& startFolder) = 0;
+};
+
+/// The choosers as `QFileDialog`s; each marks a modal dialog open while it runs.
+class QtFileChooser final : public FileChooser {
+public:
+    explicit QtFileChooser(ModalTracker& tracker);
+    QString chooseFolder(const QString& title, const QString& startFolder) override;
+
+private:
+    ModalTracker& m_tracker;
+};
+
+/// A test double that answers queued choices (empty, like a cancel, when none is queued) and
+/// remembers where it was asked to start.
+class ScriptedFileChooser final : public FileChooser {
+public:
+    void queueChoice(const QString& path) { m_choices.push_back(path); }
+    QString chooseFolder(const QString& title, const QString& startFolder) override;
+
+    QString lastTitle;
+    QString lastStartFolder;
+
+private:
+    std::deque<QString> m_choices;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/EventClassifier.h"
+#include "core/FileEventHandler.h"
+#include "core/RuleMatcher.h"
+#include "core/WatchPaths.h"
+#include "monitor/DesktopActionRunner.h"
+#include "monitor/EventListModel.h"
+#include "monitor/SoundChoice.h"
+#include "platform/Locations.h"
+#include "platform/ProgramEventQueue.h"
+#include "settings/Preferences.h"
+#include "shell/Services.h"
+
+/// The process-wide state: the lists, the flags and the services, created once at start-up and
+/// passed to whoever needs them.
+class AppState {
+public:
+    AppState(Locations locations, Services services);
+
+    const Locations locations;
+    const Services services;
+
+    RuleList rules;
+    WatchPathList watchPaths;
+    Preferences preferences;
+    ProgramEventQueue events;
+    EventListModel eventList;
+    SoundChoice soundChoice;
+
+    RuleMatcher matcher;
+    EventClassifier classifier;
+    DesktopActionRunner actions;
+    FileEventHandler fileEvents;
+
+    /// Set by Quit; the main loop ends after the event being dispatched.
+    bool quitRequested = false;
+    bool mainWindowHidden = false;
+};

@@ -1,0 +1,336 @@
+#include "shell/MainController.h"
+
+#include "core/RulesFile.h"
+#include "monitor/SoundPlayer.h"
+#include "monitor/Watcher.h"
+#include "platform/AppearanceObserver.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Dialogs.h"
+#include "shell/AppState.h"
+#include "shell/MainWindow.h"
+#include "shell/StatusItem.h"
+#include "shell/WatchPathEditor.h"
+#include "shell/WindowPlacement.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+
+QList<QRect> screenRectangles()
+{
+    QList<QRect> rectangles;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        rectangles.append(screen->geometry());
+    }
+    return rectangles;
+}
+
+/// The height of a panel along the top of the screen under `pointer`: what the window manager
+/// reserves there or, without one, what the tray icon's panel covers.
+int topPanelHeight(QPoint pointer, const QRect& trayIcon)
+{
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return 0;
+    }
+    const int reserved = screen->availableGeometry().top() - screen->geometry().top();
+    if (reserved > 0) {
+        return reserved;
+    }
+    const QRect area = screen->geometry();
+    if (trayIcon.isValid() && area.contains(trayIcon.center()) && trayIcon.top() - area.top() < area.height() / 4) {
+        return trayIcon.bottom() + 1 - area.top();
+    }
+    return 0;
+}
+
+} // namespace
+
+QString aboutTitle()
+{
+    const bool arm = QSysInfo::buildCpuArchitecture().startsWith(QStringLiteral("arm"));
+    return arm ? QStringLiteral("Pathwarden 1.01\n(ARM)") : QStringLiteral("Pathwarden 1.01\n(Intel)");
+}
+
+MainController::MainController(AppState& state, AppearanceObserver& appearance)
+    : m_state(state)
+    , m_appearance(appearance)
+{
+    m_statusItem = std::make_unique<StatusItem>(
+        m_state.locations.resourcesFolder,
+        appearance.isDarkAppearance() ? StatusIcon::WatchingDark : StatusIcon::Watching, m_state.events);
+    QObject::connect(&m_appearance, &AppearanceObserver::appearanceChanged, &m_appearance, [this] {
+        m_state.events.post({.kind = ProgramEventKind::Custom, .id = CustomEvent::AppearanceChanged});
+    });
+    m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
+                                          m_state.services.modalTracker, *this, m_state.services.eventSources);
+}
+
+MainController::~MainController() = default;
+
+void MainController::setUp()
+{
+    loadRules(m_state.rules, m_state.locations.rulesFile());
+    if (m_state.rules.isEmpty()) {
+        installDefaultRules(m_state.rules, m_state.locations);
+    }
+    loadWatchPaths(m_state.watchPaths, m_state.locations);
+    m_state.services.dialogs.activateSelf();
+
+    m_window = std::make_unique<MainWindow>(m_state.events, m_state.eventList);
+    const QPoint pointer = QCursor::pos();
+    m_window->move(placeMainWindow(screenRectangles(), pointer, topPanelHeight(pointer, m_statusItem->geometry())));
+    QPushButton* clearEvents = m_window->button(MainControl::ClearEvents);
+    QObject::connect(&m_state.eventList, &EventListModel::hasRowsChanged, clearEvents, &QPushButton::setEnabled);
+
+    m_watchPathEditor = std::make_unique<WatchPathEditor>(m_state, *m_window, *m_watcher);
+    m_watchPathEditor->refresh();
+    m_window->showWatchingDisplay(false);
+    updateStatusIcon();
+    if (m_state.preferences.watchAtStart() && !m_watcher->isWatching()) {
+        startSequence();
+        setStatusText(QStringLiteral("Status: Watching..."));
+    }
+    clearEvents->setEnabled(m_state.eventList.hasRows());
+    refreshMenuChecks();
+    hideMainWindow();
+}
+
+void MainController::dispatch(const ProgramEvent& event)
+{
+    switch (event.kind) {
+    case ProgramEventKind::Menu:
+        dispatchMenu(event.id);
+        break;
+    case ProgramEventKind::Control:
+        dispatchControl(event.id);
+        break;
+    case ProgramEventKind::StatusItemClick:
+        toggleMainWindow();
+        break;
+    case ProgramEventKind::FilesDropped:
+        if (event.id == MainControl::WatchPaths) {
+            m_watchPathEditor->addDroppedPaths(event.paths);
+        }
+        break;
+    case ProgramEventKind::Custom:
+        if (event.id == CustomEvent::AppearanceChanged && m_watcher->isWatching()) {
+            updateStatusIcon();
+        }
+        break;
+    case ProgramEventKind::WindowClose:
+        break;
+    }
+}
+
+void MainController::dispatchMenu(int id)
+{
+    switch (id) {
+    case MenuId::ToggleWatching:
+        toggleWatching();
+        break;
+    case MenuId::HideWindow:
+        hideMainWindow();
+        break;
+    case MenuId::WatchAtStart:
+        toggleWatchAtStart();
+        break;
+    case MenuId::ReadGuide:
+        openWebPage(WebPage::Guide);
+        break;
+    case MenuId::About:
+        showAbout();
+        break;
+    case MenuId::Quit:
+        m_state.quitRequested = true;
+        break;
+    default:
+        break;
+    }
+    // A checkable item ticks itself when chosen; the marks show the settings, nothing else.
+    refreshMenuChecks();
+}
+
+void MainController::dispatchControl(int id)
+{
+    switch (id) {
+    case MainControl::Start:
+        if (!m_watcher->isWatching()) {
+            startSequence();
+        }
+        break;
+    case MainControl::Stop:
+        if (m_watcher->isWatching()) {
+            stopSequence();
+        }
+        break;
+    case MainControl::Options:
+        m_window->optionsMenu().popup(QCursor::pos());
+        break;
+    case MainControl::AddWatchPath:
+        m_watchPathEditor->addWatchPath();
+        break;
+    case MainControl::RemoveWatchPath:
+        m_watchPathEditor->removeWatchPath();
+        break;
+    case MainControl::DefaultWatchPaths:
+        m_watchPathEditor->useDefaultWatchPaths();
+        break;
+    case MainControl::WatchPaths:
+        m_watchPathEditor->onListClicked();
+        break;
+    case MainControl::ClearEvents:
+        m_state.eventList.clear();
+        break;
+    case MainControl::Events:
+        copySelectedEvent();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainController::startSequence()
+{
+    m_watcher->startWatching();
+    // The display follows what starting achieved: a start that began nothing stays stopped.
+    const bool watching = m_watcher->isWatching();
+    m_window->showWatchingDisplay(watching);
+    updateStatusIcon();
+}
+
+void MainController::stopSequence()
+{
+    m_watcher->stopWatching();
+    m_window->showWatchingDisplay(false);
+    updateStatusIcon();
+}
+
+void MainController::toggleWatching()
+{
+    if (m_watcher->isWatching()) {
+        stopSequence();
+    } else {
+        startSequence();
+    }
+}
+
+void MainController::toggleMainWindow()
+{
+    if (m_state.mainWindowHidden) {
+        showMainWindow();
+    } else {
+        hideMainWindow();
+    }
+}
+
+void MainController::showMainWindow()
+{
+    const QPoint pointer = QCursor::pos();
+    const QList<QRect> screens = screenRectangles();
+    m_window->show();
+    m_window->move(placeMainWindow(screens, pointer, topPanelHeight(pointer, m_statusItem->geometry())));
+    m_window->raise();
+    m_window->activateWindow();
+    m_state.services.dialogs.activateSelf();
+    m_state.mainWindowHidden = false;
+}
+
+void MainController::hideMainWindow()
+{
+    m_window->hide();
+    m_state.mainWindowHidden = true;
+}
+
+void MainController::showAbout()
+{
+    m_state.services.dialogs.activateSelf();
+    const QString text = QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r")
+                         + QStringLiteral("Pathwarden is free software, made with Qt.") + u'\n';
+    const int answer = m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), 2,
+                                                          QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
+    if (answer == 1) {
+        openWebPage(WebPage::OtherApps);
+    }
+}
+
+void MainController::openWebPage(const char* url)
+{
+    const QUrl page(QString::fromLatin1(url), QUrl::StrictMode);
+    if (page.isValid()) {
+        m_state.services.launcher.openUrl(page);
+    }
+}
+
+void MainController::toggleWatchAtStart()
+{
+    m_state.preferences.toggleWatchAtStart();
+}
+
+void MainController::refreshMenuChecks()
+{
+    m_window->menuItem(MenuId::WatchAtStart)->setChecked(m_state.preferences.watchAtStart() != 0);
+    m_window->menuItem(MenuId::StartAtLogin)->setChecked(m_state.preferences.startAtLogin() != 0);
+}
+
+void MainController::updateStatusIcon()
+{
+    m_statusItem->setIcon(statusIconFor(m_watcher->isWatching(), m_appearance.isDarkAppearance()));
+}
+
+void MainController::copySelectedEvent()
+{
+    const int row = m_window->selectedEventRow();
+    if (row >= 0) {
+        copyEventRowToClipboard(m_state.eventList, row);
+    }
+}
+
+void MainController::shutDown()
+{
+    m_watcher->stopWatching();
+    m_state.services.sounds.releaseCurrentSound();
+    m_statusItem->remove();
+    saveRules(m_state.rules, m_state.locations.rulesFile());
+    saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+    if (m_window) {
+        m_window->hide();
+    }
+}
+
+void MainController::setStatusText(const QString& text)
+{
+    if (m_window) {
+        m_window->setStatusText(text);
+    }
+}
+
+void MainController::setStatusToolTip(const QString& text)
+{
+    if (m_window) {
+        m_window->control(MainControl::StatusLabel)->setToolTip(text);
+    }
+}
+
+void MainController::watchingStopped()
+{
+    if (m_window) {
+        m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());
+    }
+}
+
+void runMainLoop(AppState& state, MainController& controller)
+{
+    while (!state.quitRequested) {
+        controller.dispatch(state.events.waitForEvent());
+    }
+    controller.shutDown();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "monitor/WatchStatusView.h"
+#include "platform/ProgramEvent.h"
+
+#include <memory>
+
+class AppState;
+class AppearanceObserver;
+class MainWindow;
+class StatusItem;
+class Watcher;
+class WatchPathEditor;
+
+/// Web pages the program opens.
+namespace WebPage {
+inline constexpr const char* Guide = "https://pathwarden.example.org/guide/";
+inline constexpr const char* OtherApps = "https://pathwarden.example.org/apps/";
+} // namespace WebPage
+
+/// The main window's behaviour: its set-up, the dispatch of every program event, the watching
+/// display and the tray icon.
+class MainController final : public WatchStatusView {
+public:
+    MainController(AppState& state, AppearanceObserver& appearance);
+    ~MainController() override;
+
+    /// Loads the lists, builds the window hidden and starts watching when "Watch at Start" is on.
+    void setUp();
+    /// Hands one program event to its handler.
+    void dispatch(const ProgramEvent& event);
+    /// Stops watching, releases the current sound, saves both lists and removes the tray icon.
+    void shutDown();
+
+    MainWindow& window() { return *m_window; }
+    StatusItem& statusItem() { return *m_statusItem; }
+    Watcher& watcher() { return *m_watcher; }
+
+    void setStatusText(const QString& text) override;
+    void setStatusToolTip(const QString& text) override;
+    void watchingStopped() override;
+
+private:
+    void dispatchMenu(int id);
+    void dispatchControl(int id);
+    void startSequence();
+    void stopSequence();
+    void toggleWatching();
+    void toggleMainWindow();
+    void showMainWindow();
+    void hideMainWindow();
+    void showAbout();
+    void openWebPage(const char* url);
+    void toggleWatchAtStart();
+    void refreshMenuChecks();
+    void updateStatusIcon();
+    void copySelectedEvent();
+
+    AppState& m_state;
+    AppearanceObserver& m_appearance;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<StatusItem> m_statusItem;
+    std::unique_ptr<Watcher> m_watcher;
+    std::unique_ptr<WatchPathEditor> m_watchPathEditor;
+};
+
+/// Runs the main loop until Quit, then shuts down.
+void runMainLoop(AppState& state, MainController& controller);
+
+/// The title of the About box, naming the processor family the program was built for.
+QString aboutTitle();

@@ -1,0 +1,240 @@
+#include "shell/MainWindow.h"
+
+#include "monitor/EventListModel.h"
+#include "platform/BusySpinner.h"
+#include "platform/DropListView.h"
+#include "platform/ProgramEventQueue.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QTreeView>
+
+namespace {
+
+/// Long entries are cut at the right rather than scrolled sideways.
+constexpr int ListColumnWidth = 580;
+
+QIcon themeIcon(const QString& name, QStyle::StandardPixmap fallback, const QStyle& style)
+{
+    return QIcon::fromTheme(name, style.standardIcon(fallback));
+}
+
+QStyle::StandardPixmap fallbackFor(const QString& iconName)
+{
+    static const QHash<QString, QStyle::StandardPixmap> fallbacks = {
+        {QStringLiteral("media-playback-start"), QStyle::SP_MediaPlay},
+        {QStringLiteral("media-playback-stop"), QStyle::SP_MediaStop},
+        {QStringLiteral("document-edit"), QStyle::SP_FileDialogDetailedView},
+        {QStringLiteral("preferences-system"), QStyle::SP_FileDialogContentsView},
+        {QStringLiteral("folder-new"), QStyle::SP_FileDialogNewFolder},
+        {QStringLiteral("folder"), QStyle::SP_DirIcon},
+        {QStringLiteral("edit-clear"), QStyle::SP_DialogResetButton},
+    };
+    return fallbacks.value(iconName, QStyle::SP_CustomBase);
+}
+
+} // namespace
+
+MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_events(events)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Pathwarden"));
+    setFixedSize(580, 530);
+
+    auto* status = new QLabel(QStringLiteral("Status: Ready"), this);
+    status->setGeometry(10, 10, 640, 20);
+    m_controls.insert(MainControl::StatusLabel, status);
+
+    addButton(MainControl::Start, QStringLiteral("Start"), QStringLiteral("media-playback-start"), {10, 34, 100, 40});
+    addButton(MainControl::Stop, QStringLiteral("Stop"), QStringLiteral("media-playback-stop"), {120, 34, 100, 40});
+    addButton(MainControl::ManageRules, QStringLiteral("Manage Rules"), QStringLiteral("document-edit"),
+              {240, 38, 140, 32});
+    addButton(MainControl::Options, QStringLiteral("Options"), QStringLiteral("preferences-system"),
+              {460, 38, 110, 32});
+
+    m_watchPaths = new DropListView(QStringLiteral("Watch Paths"), this);
+    m_watchPaths->setGeometry(10, 80, 560, 200);
+    m_watchPaths->header()->setStretchLastSection(false);
+    m_watchPaths->header()->resizeSection(0, ListColumnWidth);
+    m_controls.insert(MainControl::WatchPaths, m_watchPaths);
+    connect(m_watchPaths, &QTreeWidget::itemClicked, this, [this] { postControl(MainControl::WatchPaths); });
+    connect(m_watchPaths, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(MainControl::WatchPaths); });
+    connect(m_watchPaths, &QTreeWidget::itemSelectionChanged, this,
+            [this] { postControl(MainControl::WatchPaths); });
+    connect(m_watchPaths, &DropListView::pathsDropped, this, [this](const QStringList& paths) {
+        m_events.post({.kind = ProgramEventKind::FilesDropped,
+                       .windowId = WindowId::Main,
+                       .id = MainControl::WatchPaths,
+                       .paths = paths});
+    });
+
+    m_spinner = new BusySpinner(this);
+    m_spinner->setGeometry(130, 10, 20, 20);
+    m_spinner->hide();
+    m_controls.insert(MainControl::Spinner, m_spinner);
+
+    addButton(MainControl::AddWatchPath, QStringLiteral("Add Watch Path..."), QStringLiteral("folder-new"),
+              {10, 314, 180, 30});
+    addButton(MainControl::RemoveWatchPath, QStringLiteral("Remove Watch Path"), QStringLiteral("folder"),
+              {200, 314, 180, 30});
+    addButton(MainControl::DefaultWatchPaths, QStringLiteral("Default Watch Paths"), QString(), {410, 314, 160, 30});
+    addButton(MainControl::ClearEvents, QStringLiteral("Clear Events"), QStringLiteral("edit-clear"),
+              {440, 494, 130, 30});
+
+    m_eventList = new QTreeView(this);
+    m_eventList->setModel(&eventList);
+    m_eventList->setGeometry(10, 350, 560, 140);
+    m_eventList->setRootIsDecorated(false);
+    m_eventList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_eventList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_eventList->setUniformRowHeights(true);
+    m_eventList->header()->setStretchLastSection(false);
+    m_eventList->header()->resizeSection(0, ListColumnWidth);
+    m_controls.insert(MainControl::Events, m_eventList);
+    connect(m_eventList, &QTreeView::clicked, this, [this] { postControl(MainControl::Events); });
+    connect(m_eventList, &QTreeView::doubleClicked, this, [this] { postControl(MainControl::Events); });
+
+    auto* remaining = new QLabel(this);
+    remaining->setAlignment(Qt::AlignCenter);
+    remaining->setGeometry(10, 290, 560, 25);
+    QFont labelFont = font();
+    labelFont.setPointSize(12);
+    remaining->setFont(labelFont);
+    m_controls.insert(MainControl::RemainingLabel, remaining);
+
+    button(MainControl::Stop)->setEnabled(false);
+    button(MainControl::RemoveWatchPath)->setEnabled(false);
+    button(MainControl::ClearEvents)->setEnabled(false);
+    m_eventList->setEnabled(false);
+
+    addShortcut(QKeySequence(Qt::Key_Tab), MenuId::ToggleWatching);
+    addShortcut(QKeySequence(Qt::SHIFT | Qt::Key_M), MenuId::OpenRules);
+    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), MenuId::HideWindow);
+    buildOptionsMenu();
+}
+
+QPushButton* MainWindow::button(int id) const
+{
+    return qobject_cast<QPushButton*>(control(id));
+}
+
+void MainWindow::refillWatchPathView(const QStringList& paths)
+{
+    const QSignalBlocker blocker(m_watchPaths);
+    m_watchPaths->clear();
+    const QIcon folder = themeIcon(QStringLiteral("folder"), QStyle::SP_DirIcon, *style());
+    for (const QString& path : paths) {
+        auto* row = new QTreeWidgetItem(m_watchPaths, {path});
+        row->setIcon(0, folder);
+    }
+}
+
+QString MainWindow::selectedWatchPath() const
+{
+    const QList<QTreeWidgetItem*> selected = m_watchPaths->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text(0);
+}
+
+bool MainWindow::hasSelectedWatchPath() const
+{
+    return !m_watchPaths->selectedItems().isEmpty();
+}
+
+int MainWindow::watchPathRowCount() const
+{
+    return m_watchPaths->topLevelItemCount();
+}
+
+int MainWindow::selectedEventRow() const
+{
+    const QModelIndexList selected = m_eventList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void MainWindow::setStatusText(const QString& text)
+{
+    static_cast<QLabel*>(control(MainControl::StatusLabel))->setText(text);
+}
+
+void MainWindow::setRemainingText(const QString& text)
+{
+    static_cast<QLabel*>(control(MainControl::RemainingLabel))->setText(text);
+}
+
+void MainWindow::showWatchingDisplay(bool watching)
+{
+    button(MainControl::Stop)->setEnabled(watching);
+    button(MainControl::Start)->setEnabled(!watching);
+    if (watching) {
+        m_spinner->startAnimation();
+        m_spinner->show();
+    } else {
+        m_spinner->stopAnimation();
+        m_spinner->hide();
+    }
+    m_eventList->setEnabled(watching);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // The window is hidden from the tray icon or with Ctrl+W; the window manager cannot close it.
+    event->ignore();
+}
+
+void MainWindow::addButton(int id, const QString& caption, const QString& iconName, const QRect& place)
+{
+    auto* pushButton = new QPushButton(caption, this);
+    pushButton->setObjectName(QStringLiteral("control%1").arg(id));
+    pushButton->setGeometry(place);
+    pushButton->setFocusPolicy(Qt::NoFocus);
+    if (!iconName.isEmpty()) {
+        pushButton->setIcon(themeIcon(iconName, fallbackFor(iconName), *style()));
+    }
+    connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
+    m_controls.insert(id, pushButton);
+}
+
+void MainWindow::addShortcut(const QKeySequence& keys, int menuId)
+{
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this,
+            [this, menuId] { m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = menuId}); });
+}
+
+void MainWindow::buildOptionsMenu()
+{
+    addMenuItem(m_optionsMenu, MenuId::About, QStringLiteral("About Pathwarden"));
+    m_optionsMenu.addSeparator();
+    QMenu* housekeeping = m_optionsMenu.addMenu(QStringLiteral("Housekeeping..."));
+    addMenuItem(*housekeeping, MenuId::ReadGuide, QStringLiteral("Read the Pathwarden Guide"));
+    housekeeping->addSeparator();
+    addMenuItem(*housekeeping, MenuId::CheckForUpdates, QStringLiteral("Check for Updates"));
+    m_optionsMenu.addSeparator();
+    addMenuItem(m_optionsMenu, MenuId::WatchAtStart, QStringLiteral("Watch at Start"))->setCheckable(true);
+    m_optionsMenu.addSeparator();
+    addMenuItem(m_optionsMenu, MenuId::StartAtLogin, QStringLiteral("Start at Login"))->setCheckable(true);
+    m_optionsMenu.addSeparator();
+    addMenuItem(m_optionsMenu, MenuId::Quit, QStringLiteral("Quit"));
+}
+
+QAction* MainWindow::addMenuItem(QMenu& menu, int id, const QString& title)
+{
+    QAction* item = menu.addAction(title);
+    connect(item, &QAction::triggered, this,
+            [this, id] { m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = id}); });
+    m_menuItems.insert(id, item);
+    return item;
+}
+
+void MainWindow::postControl(int id)
+{
+    m_events.post({.kind = ProgramEventKind::Control, .windowId = WindowId::Main, .id = id});
+}

@@ -1,0 +1,74 @@
+#include "shell/StatusItem.h"
+
+#include "platform/ProgramEventQueue.h"
+
+#include <QPixmap>
+
+namespace {
+
+constexpr int IconWidthPoints = 12;
+
+const char* const IconFiles[] = {"app_icon.png", "inv_app_icon.png", "dimmed_app_icon.png"};
+
+} // namespace
+
+StatusIcon statusIconFor(bool watching, bool darkAppearance)
+{
+    if (!watching) {
+        return StatusIcon::Dimmed;
+    }
+    return darkAppearance ? StatusIcon::WatchingDark : StatusIcon::Watching;
+}
+
+QIcon loadIconImage(const QString& path)
+{
+    QPixmap pixmap;
+    if (!pixmap.load(path) || pixmap.width() == 0 || pixmap.height() == 0) {
+        return {};
+    }
+    // One point is as many pixels as the file is wider than 12 points.
+    pixmap.setDevicePixelRatio(static_cast<qreal>(pixmap.width()) / IconWidthPoints);
+    return QIcon(pixmap);
+}
+
+StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events,
+                       QObject* parent)
+    : QObject(parent)
+    , m_icon(initial)
+{
+    for (std::size_t i = 0; i < m_images.size(); ++i) {
+        m_images[i] = loadIconImage(resourcesFolder + QString::fromLatin1(IconFiles[i]));
+    }
+    const QIcon& shown = m_images[static_cast<std::size_t>(initial)];
+    if (shown.isNull()) {
+        return;
+    }
+    m_tray = std::make_unique<QSystemTrayIcon>(shown);
+    m_tray->setToolTip(QStringLiteral("Pathwarden"));
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [&events](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) {
+            events.post({.kind = ProgramEventKind::StatusItemClick});
+        }
+    });
+    m_tray->show();
+}
+
+void StatusItem::setIcon(StatusIcon icon)
+{
+    const QIcon& image = m_images[static_cast<std::size_t>(icon)];
+    if (!m_tray || image.isNull()) {
+        return;
+    }
+    m_icon = icon;
+    m_tray->setIcon(image);
+}
+
+QRect StatusItem::geometry() const
+{
+    return m_tray ? m_tray->geometry() : QRect();
+}
+
+void StatusItem::remove()
+{
+    m_tray.reset();
+}

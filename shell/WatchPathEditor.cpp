@@ -1,0 +1,120 @@
+#include "shell/WatchPathEditor.h"
+
+#include "core/TextRules.h"
+#include "monitor/Watcher.h"
+#include "platform/Dialogs.h"
+#include "platform/FileChooser.h"
+#include "shell/AppState.h"
+#include "shell/MainWindow.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+WatchPathEditor::WatchPathEditor(AppState& state, MainWindow& window, Watcher& watcher)
+    : m_state(state)
+    , m_window(window)
+    , m_watcher(watcher)
+{
+}
+
+void WatchPathEditor::addWatchPath()
+{
+    const QString volumesRoot = m_state.locations.volumesRoot;
+    const QString startFolder = QFileInfo(volumesRoot).isDir() ? volumesRoot : m_state.locations.homeFolder;
+    const QString chosen =
+        m_state.services.fileChooser.chooseFolder(QStringLiteral("Select file or folder to watch"), startFolder);
+    if (!chosen.isEmpty()) {
+        m_state.watchPaths.append(chosen);
+        m_window.refillWatchPathView(m_state.watchPaths);
+        m_watcher.restartIfWatching();
+    }
+    updateRemainingLabel();
+}
+
+void WatchPathEditor::removeWatchPath()
+{
+    if (m_window.hasSelectedWatchPath()) {
+        m_state.watchPaths.removeOne(m_window.selectedWatchPath());
+        m_window.refillWatchPathView(m_state.watchPaths);
+        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+        m_watcher.restartIfWatching();
+    }
+    updateRemainingLabel();
+}
+
+void WatchPathEditor::useDefaultWatchPaths()
+{
+    const int answer = m_state.services.dialogs.messageBox(
+        QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
+        MessageBoxFlag::YesNo);
+    if (answer != MessageBoxResult::Yes) {
+        return;
+    }
+    m_state.watchPaths.clear();
+    installDefaultWatchPaths(m_state.watchPaths, m_state.locations);
+    refresh();
+    // Watch what the list now shows, as Add and Remove do.
+    m_watcher.restartIfWatching();
+}
+
+void WatchPathEditor::onListClicked()
+{
+    QPushButton* remove = m_window.button(MainControl::RemoveWatchPath);
+    remove->setEnabled(m_window.watchPathRowCount() > 0);
+    m_window.button(MainControl::AddWatchPath)->setEnabled(m_state.watchPaths.size() < MaxWatchPaths);
+    remove->setEnabled(m_window.hasSelectedWatchPath());
+}
+
+void WatchPathEditor::addDroppedPaths(const QStringList& paths)
+{
+    bool added = false;
+    for (const QString& dropped : paths) {
+        const QString path = droppedWatchPath(dropped);
+        if (!path.isEmpty()) {
+            m_state.watchPaths.append(path);
+            added = true;
+        }
+    }
+    if (added) {
+        m_window.refillWatchPathView(m_state.watchPaths);
+        m_watcher.restartIfWatching();
+    }
+    // Drops keep the label and Add truthful too.
+    updateRemainingLabel();
+    onListClicked();
+}
+
+void WatchPathEditor::refresh()
+{
+    m_window.refillWatchPathView(m_state.watchPaths);
+    updateRemainingLabel();
+}
+
+QString WatchPathEditor::droppedWatchPath(QString path) const
+{
+    if (path.isEmpty() || m_state.watchPaths.size() >= MaxWatchPaths) {
+        return {};
+    }
+    const QFileInfo item(path);
+    if (item.exists() && !item.isDir()) {
+        path = path.left(path.lastIndexOf(u'/') + 1);
+    }
+    if (path.endsWith(u'/')) {
+        path.chop(1);
+    }
+    if (path.isEmpty()) {
+        return {}; // the root folder would become an empty entry
+    }
+    const QString lowered = lowerCase(path);
+    for (const QString& existing : m_state.watchPaths) {
+        if (lowerCase(existing) == lowered) {
+            return {};
+        }
+    }
+    return path;
+}
+
+void WatchPathEditor::updateRemainingLabel()
+{
+    m_window.setRemainingText(remainingWatchPathsText(m_state.watchPaths.size()));
+}

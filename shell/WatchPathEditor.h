@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+
+class AppState;
+class MainWindow;
+class Watcher;
+
+/// The watch path controls of the main window: Add, Remove, Default, the selection handler and
+/// drops on the list.
+class WatchPathEditor {
+public:
+    WatchPathEditor(AppState& state, MainWindow& window, Watcher& watcher);
+
+    /// "Add Watch Path...": a folder chosen with the chooser is appended (not yet saved).
+    void addWatchPath();
+    /// "Remove Watch Path": the first path equal to the selected row is removed and the list saved.
+    void removeWatchPath();
+    /// "Default Watch Paths": after a Yes in "Confirm", the defaults replace the list.
+    void useDefaultWatchPaths();
+    /// Any click in the list: Add and Remove are enabled by the count and the selection.
+    void onListClicked();
+    /// Items dropped on the list: each becomes a watch path of its own.
+    void addDroppedPaths(const QStringList& paths);
+
+    /// Shows the list and the remaining-paths label as the list stands.
+    void refresh();
+
+private:
+    /// A dropped item's path as it would be stored; empty when it adds nothing.
+    QString droppedWatchPath(QString path) const;
+    void updateRemainingLabel();
+
+    AppState& m_state;
+    MainWindow& m_window;
+    Watcher& m_watcher;
+};
