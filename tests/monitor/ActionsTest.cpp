@@ -9,6 +9,7 @@
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/doubles/RecordingServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,34 +28,6 @@ public:
 
 private:
     mutable qint64 m_next = Start;
-};
-
-class RecordingSounds final : public SoundPlayer {
-public:
-    void replaceCurrentSound(const QString& path) override { calls << QStringLiteral("play ") + path; }
-    void releaseCurrentSound() override { calls << QStringLiteral("release"); }
-    QString currentSoundPath() const override { return {}; }
-    void playSystemSound(SystemSound sound) override
-    {
-        calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));
-    }
-    QStringList calls;
-};
-
-class RecordingFlash final : public ScreenFlash {
-public:
-    void flashScreen() override { ++flashes; }
-    int flashes = 0;
-};
-
-class RecordingLauncher final : public DesktopLauncher {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
 };
 
 Rule ruleFor(const QString& action, const QString& options, const QString& pattern = QStringLiteral("/tmp/*"))

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "monitor/ScreenFlash.h"
+#include "monitor/SoundPlayer.h"
+#include "platform/DesktopLauncher.h"
+
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+/// Records what would be played instead of playing it.
+class RecordingSounds final : public SoundPlayer {
+public:
+    void replaceCurrentSound(const QString& path) override { calls << QStringLiteral("play ") + path; }
+    void releaseCurrentSound() override { calls << QStringLiteral("release"); }
+    QString currentSoundPath() const override { return {}; }
+    void playSystemSound(SystemSound sound) override
+    {
+        calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));
+    }
+    QStringList calls;
+};
+
+/// Counts flashes instead of flashing.
+class RecordingFlash final : public ScreenFlash {
+public:
+    void flashScreen() override { ++flashes; }
+    int flashes = 0;
+};
+
+/// Records what would be opened instead of opening it.
+class RecordingLauncher final : public DesktopLauncher {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};

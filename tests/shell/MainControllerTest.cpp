@@ -1,0 +1,419 @@
+#include "monitor/InotifyEventSource.h"
+#include "monitor/Watcher.h"
+#include "platform/AppearanceObserver.h"
+#include "platform/FileChooser.h"
+#include "platform/ModalTracker.h"
+#include "platform/ScriptedDialogs.h"
+#include "shell/AppState.h"
+#include "shell/MainController.h"
+#include "shell/MainWindow.h"
+#include "shell/StatusItem.h"
+#include "tests/doubles/RecordingServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+/// The program with a private home, real watching, and doubles for dialogs, choosers, sounds,
+/// the flash and the browser.
+class Program {
+public:
+    Program()
+        : locations(privateLocations(home.path() + u'/'))
+        , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
+                                    inotifyEventSourceFactory(100ms)})
+    {
+        createDataFolder(locations);
+    }
+
+    /// What start-up does after the tray icon exists: the settings, then the window set-up.
+    void start()
+    {
+        controller = std::make_unique<MainController>(state, appearance);
+        state.preferences.load();
+        controller->setUp();
+    }
+
+    void menu(int id) { controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id}); }
+    void click(int id) { controller->dispatch({.kind = ProgramEventKind::Control, .windowId = 1, .id = id}); }
+    void drop(const QStringList& paths)
+    {
+        controller->dispatch({.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 16, .paths = paths});
+    }
+
+    MainWindow& window() { return controller->window(); }
+    QString statusText() { return window().control(MainControl::StatusLabel)->property("text").toString(); }
+    QString remainingText() { return window().control(MainControl::RemainingLabel)->property("text").toString(); }
+    bool enabled(int id) { return window().control(id)->isEnabled(); }
+    bool watching() { return controller->watcher().isWatching(); }
+    void selectWatchPath(int row)
+    {
+        auto* list = static_cast<QTreeWidget*>(window().control(MainControl::WatchPaths));
+        list->setCurrentItem(list->topLevelItem(row));
+    }
+
+    QTemporaryDir home;
+    const Locations locations;
+    ModalTracker tracker;
+    ScriptedDialogs dialogs{tracker};
+    ScriptedFileChooser chooser;
+    RecordingSounds sounds;
+    RecordingFlash flash;
+    RecordingLauncher launcher;
+    SystemClock clock;
+    AppState state;
+    AppearanceObserver appearance;
+    std::unique_ptr<MainController> controller;
+
+private:
+    static Locations privateLocations(const QString& home)
+    {
+        Locations locations = Locations::linux();
+        locations.homeFolder = home;
+        locations.dataFolder = home + QStringLiteral(".local/share/");
+        locations.settingsFile = home + QStringLiteral(".config/com.qelvo.Pathwarden.conf");
+        locations.downloadsFolder = home + QStringLiteral("Downloads/");
+        locations.documentsFolder = home + QStringLiteral("Documents/");
+        locations.volumesRoot = home + QStringLiteral("media/");
+        locations.resourcesFolder = QStringLiteral(PATHWARDEN_TEST_RESOURCES_DIR "/");
+        locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/"), QStringLiteral("/.Trash-"),
+                                  QStringLiteral("/.Trash/")};
+        return locations;
+    }
+};
+
+} // namespace
+
+class MainControllerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartWritesDefaultsAndStartsStopped()
+    {
+        Program program;
+        program.start();
+        const QSettings settings(program.locations.settingsFile, QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("MonitorAtStart")).toInt(), 0);
+        QCOMPARE(settings.value(QStringLiteral("Login")).toInt(), 0);
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()).count('\n'), 4);
+        QCOMPARE(fileBytes(program.locations.rulesFile()).count('\n'), 6);
+        QVERIFY(program.state.mainWindowHidden);
+        QVERIFY(!program.watching());
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Ready"));
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 12 more Watch Paths"));
+        QVERIFY(!program.window().menuItem(MenuId::WatchAtStart)->isChecked());
+        QVERIFY(!program.window().menuItem(MenuId::StartAtLogin)->isChecked());
+        QVERIFY(!program.enabled(MainControl::Stop));
+        QVERIFY(!program.enabled(MainControl::RemoveWatchPath));
+        QVERIFY(!program.enabled(MainControl::ClearEvents));
+        QVERIFY(!program.enabled(MainControl::Events));
+    }
+
+    void watchAtStartStartsWatchingAtLaunch()
+    {
+        Program program;
+        writeBytes(program.locations.settingsFile, "[General]\nMonitorAtStart=1\nLogin=0\n");
+        program.start();
+        QVERIFY(program.watching());
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Watching..."));
+        QVERIFY(!program.enabled(MainControl::Start));
+        QVERIFY(program.enabled(MainControl::Stop));
+        QVERIFY(program.enabled(MainControl::Events));
+        QVERIFY(program.state.mainWindowHidden);
+        QVERIFY(program.window().menuItem(MenuId::WatchAtStart)->isChecked());
+    }
+
+    void watchAtStartTwiceRestoresTheStoredValue()
+    {
+        Program program;
+        program.start();
+        program.menu(MenuId::WatchAtStart);
+        QVERIFY(program.window().menuItem(MenuId::WatchAtStart)->isChecked());
+        QCOMPARE(QSettings(program.locations.settingsFile, QSettings::IniFormat).value("MonitorAtStart").toInt(), 1);
+        program.menu(MenuId::WatchAtStart);
+        QVERIFY(!program.window().menuItem(MenuId::WatchAtStart)->isChecked());
+        QCOMPARE(QSettings(program.locations.settingsFile, QSettings::IniFormat).value("MonitorAtStart").toInt(), 0);
+        QVERIFY(!program.watching()); // only the next start is affected
+    }
+
+    void tabTogglesWatchingAndStopWhileStoppedChangesNothing()
+    {
+        Program program;
+        program.start();
+        program.click(MainControl::Stop);
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Ready"));
+        program.menu(MenuId::ToggleWatching);
+        QVERIFY(program.watching());
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Watching..."));
+        program.click(MainControl::Start);
+        QVERIFY(program.watching());
+        program.menu(MenuId::ToggleWatching);
+        QVERIFY(!program.watching());
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Stopped"));
+        QVERIFY(program.enabled(MainControl::Start));
+        QVERIFY(!program.enabled(MainControl::Events));
+    }
+
+    void startWithNoWatchPathsShowsStopped()
+    {
+        Program program;
+        program.start();
+        program.state.watchPaths.clear();
+        program.click(MainControl::Start);
+        QVERIFY(!program.watching());
+        QVERIFY(program.enabled(MainControl::Start));
+        QVERIFY(!program.enabled(MainControl::Stop));
+        QCOMPARE(program.statusText(), QStringLiteral("Status: Ready"));
+    }
+
+    void statusIconFollowsWatchingAndAppearance()
+    {
+        QCOMPARE(statusIconFor(false, false), StatusIcon::Dimmed);
+        QCOMPARE(statusIconFor(false, true), StatusIcon::Dimmed);
+        QCOMPARE(statusIconFor(true, false), StatusIcon::Watching);
+        QCOMPARE(statusIconFor(true, true), StatusIcon::WatchingDark);
+
+        Program program;
+        program.start();
+        StatusItem& item = program.controller->statusItem();
+        QCOMPARE(item.icon(), StatusIcon::Dimmed);
+        program.appearance.setDarkAppearance(true);
+        program.controller->dispatch(*program.state.events.waitForEvent(1s));
+        QCOMPARE(item.icon(), StatusIcon::Dimmed);
+        program.menu(MenuId::ToggleWatching);
+        QCOMPARE(item.icon(), StatusIcon::WatchingDark);
+        program.appearance.setDarkAppearance(false);
+        const std::optional<ProgramEvent> changed = program.state.events.waitForEvent(1s);
+        QVERIFY(changed && changed->id == CustomEvent::AppearanceChanged);
+        program.controller->dispatch(*changed);
+        QCOMPARE(item.icon(), StatusIcon::Watching);
+    }
+
+    void statusItemClicksAndCtrlWShowAndHide()
+    {
+        Program program;
+        program.start();
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(!program.state.mainWindowHidden);
+        QVERIFY(program.window().isVisible());
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(program.state.mainWindowHidden);
+        QVERIFY(!program.window().isVisible());
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        program.menu(MenuId::HideWindow);
+        QVERIFY(program.state.mainWindowHidden);
+        QVERIFY(!program.window().isVisible());
+    }
+
+    void menuItemsReachTheirHandlers()
+    {
+        Program program;
+        program.start();
+        program.menu(MenuId::ReadGuide);
+        QCOMPARE(program.launcher.opened, QList<QUrl>{QUrl(QString::fromLatin1(WebPage::Guide))});
+
+        program.dialogs.queueAnswer(1);
+        program.menu(MenuId::About);
+        const ShownDialog& about = program.dialogs.shown().back();
+        QCOMPARE(about.title, aboutTitle());
+        QVERIFY(about.text.startsWith(QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r")));
+        QCOMPARE(about.buttonsRightToLeft.front().title, QStringLiteral("Ok"));
+        QCOMPARE(about.defaultResult, 2);
+        QCOMPARE(program.launcher.opened.last(), QUrl(QString::fromLatin1(WebPage::OtherApps)));
+
+        program.menu(MenuId::Quit);
+        QVERIFY(program.state.quitRequested);
+    }
+
+    void unknownEventsDoNothing()
+    {
+        Program program;
+        program.start();
+        const QByteArray pathsBefore = fileBytes(program.locations.watchPathsFile());
+        const std::size_t dialogsBefore = program.dialogs.shown().size();
+        program.menu(42);
+        program.click(99);
+        program.controller->dispatch({.kind = ProgramEventKind::Custom, .id = 12345});
+        program.controller->dispatch({.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 17,
+                                      .paths = {program.home.path()}});
+        program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = 1});
+        QCOMPARE(program.state.watchPaths.size(), 4);
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), pathsBefore);
+        QCOMPARE(program.dialogs.shown().size(), dialogsBefore);
+        QVERIFY(program.state.mainWindowHidden);
+        QVERIFY(!program.state.quitRequested);
+        QVERIFY(!program.watching());
+    }
+
+    void quitSavesBothFilesAfterTheLoopEnds()
+    {
+        Program program;
+        writeBytes(program.locations.rulesFile(), "  /a/ | Deleted |PNG|||Log Event|\n");
+        writeBytes(program.locations.watchPathsFile(), "/one\r\n/two");
+        program.start();
+        program.click(MainControl::Start);
+        program.state.events.post({.kind = ProgramEventKind::Menu, .windowId = 1, .id = MenuId::Quit});
+        runMainLoop(program.state, *program.controller);
+        QVERIFY(!program.watching());
+        QCOMPARE(fileBytes(program.locations.rulesFile()), QByteArray("/a/*|Deleted|.png|||Log Event|\n"));
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/one\n/two\n"));
+    }
+
+    void addingAndRemovingWatchPaths()
+    {
+        Program program;
+        program.start();
+        const QByteArray savedPaths = fileBytes(program.locations.watchPathsFile());
+
+        // No volumes root here: the chooser starts at home.
+        program.chooser.queueChoice(QStringLiteral("/srv/data/"));
+        program.chooser.queueChoice(QStringLiteral("/srv/data/"));
+        program.click(MainControl::AddWatchPath);
+        program.click(MainControl::AddWatchPath);
+        QCOMPARE(program.chooser.lastStartFolder, program.locations.homeFolder);
+        QCOMPARE(program.chooser.lastTitle, QStringLiteral("Select file or folder to watch"));
+        QCOMPARE(program.state.watchPaths.count(QStringLiteral("/srv/data/")), 2);
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 10 more Watch Paths"));
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), savedPaths); // written at the next save
+
+        program.click(MainControl::AddWatchPath); // cancelled
+        QCOMPARE(program.state.watchPaths.size(), 6);
+
+        QVERIFY(QDir().mkpath(program.locations.volumesRoot));
+        program.click(MainControl::AddWatchPath);
+        QCOMPARE(program.chooser.lastStartFolder, program.locations.volumesRoot);
+
+        program.selectWatchPath(5);
+        program.click(MainControl::RemoveWatchPath);
+        QCOMPARE(program.state.watchPaths.count(QStringLiteral("/srv/data/")), 1);
+        QCOMPARE(program.state.watchPaths.indexOf(QStringLiteral("/srv/data/")), 4);
+        QVERIFY(fileBytes(program.locations.watchPathsFile()).endsWith("/srv/data/\n"));
+    }
+
+    void removingTheLastPathLeavesAnEmptyFile()
+    {
+        Program program;
+        writeBytes(program.locations.watchPathsFile(), "/only\n");
+        program.start();
+        program.selectWatchPath(0);
+        program.click(MainControl::WatchPaths);
+        QVERIFY(program.enabled(MainControl::RemoveWatchPath));
+        program.click(MainControl::RemoveWatchPath);
+        QVERIFY(program.state.watchPaths.isEmpty());
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray());
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 16 more Watch Paths"));
+    }
+
+    void addIsDisabledAtSixteenPaths()
+    {
+        Program program;
+        QByteArray fifteen;
+        for (int i = 0; i < 15; ++i) {
+            fifteen += "/path/" + QByteArray::number(i) + '\n';
+        }
+        writeBytes(program.locations.watchPathsFile(), fifteen);
+        program.start();
+        program.click(MainControl::WatchPaths);
+        QVERIFY(program.enabled(MainControl::AddWatchPath));
+        program.chooser.queueChoice(QStringLiteral("/path/15/"));
+        program.click(MainControl::AddWatchPath);
+        program.click(MainControl::WatchPaths);
+        QVERIFY(!program.enabled(MainControl::AddWatchPath));
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 0 more Watch Paths"));
+    }
+
+    void droppedItemsBecomeWatchPaths()
+    {
+        Program program;
+        const QString home = program.home.path();
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Desktop")));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Music")));
+        writeBytes(home + QStringLiteral("/Desktop/report.pdf"), "pdf");
+        writeBytes(program.locations.watchPathsFile(), (home + QStringLiteral("/Documents/\n")).toUtf8());
+        program.start();
+
+        program.drop({home + QStringLiteral("/Desktop/report.pdf")});
+        program.drop({home + QStringLiteral("/Music/")});
+        program.drop({home.toUpper() + QStringLiteral("/MUSIC")}); // the same path apart from case
+        program.drop({home + QStringLiteral("/Documents")});       // differs by its final "/"
+        const QStringList expected = {home + QStringLiteral("/Documents/"), home + QStringLiteral("/Desktop"),
+                                      home + QStringLiteral("/Music"), home + QStringLiteral("/Documents")};
+        QCOMPARE(program.state.watchPaths, expected);
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 12 more Watch Paths"));
+
+        // Several items at once: each is a path of its own, never one entry with line breaks.
+        program.drop({QStringLiteral("/srv/a"), QStringLiteral("/srv/b")});
+        QCOMPARE(program.state.watchPaths.mid(4), (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
+    }
+
+    void defaultWatchPathsAskFirst()
+    {
+        Program program;
+        writeBytes(program.locations.watchPathsFile(), "/mine\n");
+        program.start();
+        program.dialogs.queueAnswer(MessageBoxResult::No);
+        program.click(MainControl::DefaultWatchPaths);
+        QCOMPARE(program.state.watchPaths, QStringList{QStringLiteral("/mine")});
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/mine\n"));
+        const ShownDialog& question = program.dialogs.shown().back();
+        QCOMPARE(question.title, QStringLiteral("Confirm"));
+        QCOMPARE(question.text, QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"));
+
+        program.dialogs.queueAnswer(MessageBoxResult::Yes);
+        program.click(MainControl::DefaultWatchPaths);
+        QCOMPARE(program.state.watchPaths, defaultWatchPaths(program.locations));
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 12 more Watch Paths"));
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()).count('\n'), 4);
+    }
+
+    void matchingFileEventIsLoggedAndListed()
+    {
+        Program program;
+        const QString downloads = program.locations.downloadsFolder;
+        QVERIFY(QDir().mkpath(downloads));
+        writeBytes(program.locations.rulesFile(), (downloads + QStringLiteral("*|Created|.deb|||Log Event|\n")).toUtf8());
+        writeBytes(program.locations.watchPathsFile(), downloads.toUtf8() + '\n');
+        program.start();
+        QSignalSpy established(&program.controller->watcher(), &Watcher::watchesEstablished);
+        program.click(MainControl::Start);
+        QVERIFY(established.wait(10000));
+        writeBytes(downloads + QStringLiteral("setup.deb"), "deb");
+        QTRY_COMPARE_WITH_TIMEOUT(program.state.eventList.rowCount(), 1, 10000);
+        const QString row = program.state.eventList.rowText(0);
+        QVERIFY(row.endsWith(QStringLiteral(" | Created | ") + downloads + QStringLiteral("setup.deb")));
+        QCOMPARE(fileBytes(program.locations.logFile()), row.toUtf8() + '\n');
+        QVERIFY(program.enabled(MainControl::ClearEvents));
+
+        program.click(MainControl::ClearEvents);
+        QCOMPARE(program.state.eventList.rowCount(), 0);
+        QVERIFY(!program.enabled(MainControl::ClearEvents));
+    }
+};
+
+QTEST_MAIN(MainControllerTest)
+#include "MainControllerTest.moc"
