@@ -22,6 +22,13 @@ constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_T
 /// Folders visited between two looks at the kernel queue and the stop request.
 constexpr int FoldersPerSlice = 64;
 
+/// Owners of new items read per idle moment, and how many may wait; in a burst of new files the
+/// kernel queue comes first, and items beyond the cap keep their folder's owner as expected owner.
+constexpr std::size_t NewItemsPerSlice = 256;
+constexpr std::size_t MaxWaitingNewItems = 4096;
+/// Folder paths kept for reuse while events come in.
+constexpr std::size_t MaxCachedFolderPaths = 4096;
+
 constexpr std::size_t KernelBufferSize = 256 * 1024;
 constexpr std::size_t FolderBufferSize = 64 * 1024;
 
@@ -111,6 +118,8 @@ void InotifyWorker::run()
         }
         if (fds[0].revents & POLLIN) {
             drainKernelQueue();
+        } else {
+            rememberOwnersOfNewItems();
         }
         if (fds[2].revents & (POLLPRI | POLLERR)) {
             handleMountChange();
@@ -136,7 +145,7 @@ void InotifyWorker::handOverIfDue()
 
 int InotifyWorker::pollTimeoutMs() const
 {
-    if (!m_scanStack.empty() || m_rescanRequested) {
+    if (!m_scanStack.empty() || m_rescanRequested || !m_newItems.empty()) {
         return 0;
     }
     if (m_batch.isEmpty()) {
@@ -178,6 +187,7 @@ void InotifyWorker::visitFolder(const ScanItem& item)
             if (movable) {
                 entry->parent = item.parent;
                 entry->name = item.name;
+                m_folderPaths.clear();
             }
             return;
         }
@@ -188,6 +198,7 @@ void InotifyWorker::visitFolder(const ScanItem& item)
         if (movable) {
             entry->parent = item.parent;
             entry->name = item.name;
+            m_folderPaths.clear();
         }
     } else {
         entry = &m_tree.insert(wd, {item.parent, m_pass, {}, item.name});
@@ -263,6 +274,7 @@ void InotifyWorker::startRescan()
 
 void InotifyWorker::finishRescan()
 {
+    m_folderPaths.clear();
     for (const int wd : m_tree.notVisitedIn(m_pass)) {
         ::inotify_rm_watch(m_inotify.get(), wd);
         m_tree.erase(wd);
@@ -297,21 +309,25 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     }
     if (mask & IN_IGNORED) {
         m_tree.erase(wd);
+        m_folderPaths.clear();
         return;
     }
     // Events of a watched folder about itself come again, with its name, from its parent.
     if (name.empty() || !m_tree.find(wd)) {
         return;
     }
-    const std::string path = m_tree.childPath(wd, name);
+    const std::string path = joined(folderPath(wd), name);
     const bool isFolder = mask & IN_ISDIR;
+    if (isFolder && (mask & (IN_MOVED_FROM | IN_MOVED_TO))) {
+        m_folderPaths.clear();
+    }
     if (mask & IN_CREATE) {
         addRecord(path, RecordFlag::Created);
         if (isFolder) {
             // Watched and read at once, so what is written into it right away is not missed.
             visitFolder({path, wd, std::string(name), ScanMode::NewFolder});
         } else {
-            rememberOwnerOf(wd, name, path);
+            rememberOwnerLater(wd, name, path);
         }
     }
     if (mask & IN_DELETE) {
@@ -355,7 +371,10 @@ void InotifyWorker::dropMovedOutFolders()
             }
         }
     }
-    m_movedOut.clear();
+    if (!m_movedOut.empty()) {
+        m_movedOut.clear();
+        m_folderPaths.clear();
+    }
 }
 
 void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags)
@@ -369,6 +388,39 @@ void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string&
         flags |= RecordFlag::ChangeOwner;
         m_tree.rememberOwner(wd, name, owner);
     }
+}
+
+void InotifyWorker::rememberOwnerLater(int wd, std::string_view name, const std::string& path)
+{
+    // Reading the owner of every new file at once would slow the draining of a burst enough to
+    // let the kernel queue overflow; it is read when the queue is empty.
+    if (m_newItems.size() < MaxWaitingNewItems) {
+        m_newItems.emplace_back(wd, path.substr(path.size() - name.size()));
+    }
+}
+
+void InotifyWorker::rememberOwnersOfNewItems()
+{
+    const std::size_t count = std::min(m_newItems.size(), NewItemsPerSlice);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& [wd, name] = m_newItems[i];
+        if (m_tree.find(wd)) {
+            rememberOwnerOf(wd, name, joined(folderPath(wd), name));
+        }
+    }
+    m_newItems.erase(m_newItems.begin(), m_newItems.begin() + std::ptrdiff_t(count));
+}
+
+const std::string& InotifyWorker::folderPath(int wd)
+{
+    const auto cached = m_folderPaths.find(wd);
+    if (cached != m_folderPaths.end()) {
+        return cached->second;
+    }
+    if (m_folderPaths.size() >= MaxCachedFolderPaths) {
+        m_folderPaths.clear();
+    }
+    return m_folderPaths.emplace(wd, m_tree.pathOf(wd)).first->second;
 }
 
 void InotifyWorker::rememberOwnerOf(int wd, std::string_view name, const std::string& path)

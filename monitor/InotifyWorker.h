@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 /// The part of the inotify event source that runs on its own thread: it watches every folder
@@ -76,6 +78,9 @@ private:
     void dropMovedOutFolders();
     void checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags);
     void rememberOwnerOf(int wd, std::string_view name, const std::string& path);
+    void rememberOwnerLater(int wd, std::string_view name, const std::string& path);
+    void rememberOwnersOfNewItems();
+    const std::string& folderPath(int wd);
 
     std::string readMountInfo();
     void handleMountChange();
@@ -100,6 +105,10 @@ private:
     bool m_rescanRequested = false;
     bool m_initialScanDone = false;
     std::vector<MovedOutFolder> m_movedOut;
+    /// Items made since the last idle moment whose owner is still to be read.
+    std::vector<std::pair<int, std::string>> m_newItems;
+    /// Recently used folder paths; cleared whenever a folder moves or goes.
+    std::unordered_map<int, std::string> m_folderPaths;
 
     RecordBatcher m_batch;
     std::chrono::steady_clock::time_point m_batchDeadline;
