@@ -31,7 +31,7 @@ QList<QRect> screenRectangles()
 }
 
 /// The height of a panel along the top of the screen under `pointer`: what the window manager
-/// reserves there or, without one, what the tray icon's panel covers.
+/// reserves there or, without one, the tray icon's panel, taken to be centred on the icon.
 int topPanelHeight(QPoint pointer, const QRect& trayIcon)
 {
     const QScreen* screen = QGuiApplication::screenAt(pointer);
@@ -47,7 +47,7 @@ int topPanelHeight(QPoint pointer, const QRect& trayIcon)
     }
     const QRect area = screen->geometry();
     if (trayIcon.isValid() && area.contains(trayIcon.center()) && trayIcon.top() - area.top() < area.height() / 4) {
-        return trayIcon.bottom() + 1 - area.top();
+        return 2 * (trayIcon.top() - area.top()) + trayIcon.height();
     }
     return 0;
 }
