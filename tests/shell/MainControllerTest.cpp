@@ -230,6 +230,30 @@ private slots:
         QVERIFY(!program.window().isVisible());
     }
 
+    void shortcutsBecomeMenuEvents()
+    {
+        Program program;
+        program.start();
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(QTest::qWaitForWindowActive(&program.window()));
+        const std::pair<QKeyCombination, int> shortcuts[] = {
+            {QKeyCombination(Qt::Key_Tab), MenuId::ToggleWatching},
+            {QKeyCombination(Qt::ShiftModifier, Qt::Key_M), MenuId::OpenRules},
+            {QKeyCombination(Qt::ControlModifier, Qt::Key_W), MenuId::HideWindow},
+        };
+        for (const auto& [keys, menuId] : shortcuts) {
+            QTest::keyClick(&program.window(), keys.key(), keys.keyboardModifiers());
+            const std::optional<ProgramEvent> event = program.state.events.waitForEvent(0ms);
+            QVERIFY(event.has_value());
+            QCOMPARE(event->kind, ProgramEventKind::Menu);
+            QCOMPARE(event->id, menuId);
+        }
+        // Ctrl+Q and Ctrl+M are not the program's.
+        QTest::keyClick(&program.window(), Qt::Key_Q, Qt::ControlModifier);
+        QTest::keyClick(&program.window(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(program.state.events.isEmpty());
+    }
+
     void menuItemsReachTheirHandlers()
     {
         Program program;
