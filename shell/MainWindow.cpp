@@ -147,11 +147,6 @@ bool MainWindow::hasSelectedWatchPath() const
     return !m_watchPaths->selectedItems().isEmpty();
 }
 
-int MainWindow::watchPathRowCount() const
-{
-    return m_watchPaths->topLevelItemCount();
-}
-
 int MainWindow::selectedEventRow() const
 {
     const QModelIndexList selected = m_eventList->selectionModel()->selectedRows();

@@ -71,7 +71,6 @@ public:
     /// The text of the selected watch path row; empty when none is selected.
     QString selectedWatchPath() const;
     bool hasSelectedWatchPath() const;
-    int watchPathRowCount() const;
     /// The selected row of the events list, or -1.
     int selectedEventRow() const;
 

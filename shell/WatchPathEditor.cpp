@@ -59,10 +59,9 @@ void WatchPathEditor::useDefaultWatchPaths()
 
 void WatchPathEditor::onListClicked()
 {
-    QPushButton* remove = m_window.button(MainControl::RemoveWatchPath);
-    remove->setEnabled(m_window.watchPathRowCount() > 0);
     m_window.button(MainControl::AddWatchPath)->setEnabled(m_state.watchPaths.size() < MaxWatchPaths);
-    remove->setEnabled(m_window.hasSelectedWatchPath());
+    // A selected row implies the list has rows.
+    m_window.button(MainControl::RemoveWatchPath)->setEnabled(m_window.hasSelectedWatchPath());
 }
 
 void WatchPathEditor::addDroppedPaths(const QStringList& paths)
