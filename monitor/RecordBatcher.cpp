@@ -2,6 +2,7 @@
 
 void RecordBatcher::add(const QByteArray& path, quint32 flags)
 {
+    buildMergeIndex();
     if (flags & RecordFlag::Renamed) {
         m_records.push_back(RawRecord{path, flags});
         return;
@@ -27,14 +28,42 @@ void RecordBatcher::addBatch(const RawBatch& batch)
     }
 }
 
+void RecordBatcher::addMergedBatch(const RawBatch& batch)
+{
+    if (!m_records.empty()) {
+        addBatch(batch);
+        return;
+    }
+    // A batch of a hundred thousand records is delivered far more often than it waits for
+    // another, so the index is built only when it is needed.
+    m_records = batch;
+    m_indexed = false;
+}
+
+void RecordBatcher::buildMergeIndex()
+{
+    if (m_indexed) {
+        return;
+    }
+    m_indexed = true;
+    for (std::size_t i = 0; i < m_records.size(); ++i) {
+        const RawRecord& record = m_records[i];
+        if (record.path && !(record.flags & RecordFlag::Renamed)) {
+            m_mergeTarget.insert(*record.path, i); // a merged batch has one such record per path
+        }
+    }
+}
+
 RawBatch RecordBatcher::take()
 {
     m_mergeTarget.clear();
+    m_indexed = true;
     return std::exchange(m_records, RawBatch());
 }
 
 void RecordBatcher::clear()
 {
     m_mergeTarget.clear();
+    m_indexed = true;
     m_records.clear();
 }

@@ -17,6 +17,10 @@ public:
     /// Adds every record of `batch`, in order, under the same merge rules.
     void addBatch(const RawBatch& batch);
 
+    /// Adds `batch`, already merged by these rules, as it is: when nothing is gathered yet, the
+    /// records are taken over without building the merge index until another record comes.
+    void addMergedBatch(const RawBatch& batch);
+
     bool isEmpty() const { return m_records.empty(); }
     std::size_t size() const { return m_records.size(); }
 
@@ -27,7 +31,10 @@ public:
     void clear();
 
 private:
+    void buildMergeIndex();
+
     RawBatch m_records;
+    bool m_indexed = true;
     /// Index, in m_records, of each path's first record that is not a rename half.
     QHash<QByteArray, std::size_t> m_mergeTarget;
 };

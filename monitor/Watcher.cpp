@@ -56,7 +56,7 @@ void Watcher::restartIfWatching()
 
 void Watcher::onBatchReady(const RawBatch& batch)
 {
-    m_waiting.addBatch(batch);
+    m_waiting.addMergedBatch(batch);
     scheduleDelivery();
 }
 

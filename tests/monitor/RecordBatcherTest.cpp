@@ -43,9 +43,11 @@ TEST(RecordBatcherTest, MergesRecordsOfOnePathIntoItsFirstButKeepsRenameHalvesAp
 TEST(RecordBatcherTest, HeldRecordsMergeWithLaterOnesAndTakeStartsAfresh)
 {
     RecordBatcher batcher;
-    batcher.add("/a", Created);
-    batcher.addBatch({record("/b", Created), record("/a", InodeMetaMod)});
-    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | InodeMetaMod), record("/b", Created)}));
+    batcher.addMergedBatch({record("/a", Created), record("/a", Renamed), record("/b", Renamed)});
+    batcher.addMergedBatch({record("/c", Created), record("/a", InodeMetaMod)});
+    batcher.add("/b", Modified);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | InodeMetaMod), record("/a", Renamed),
+                                        record("/b", Renamed), record("/c", Created), record("/b", Modified)}));
 
     batcher.add("/a", Removed);
     EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed)}));
