@@ -219,8 +219,10 @@ void InotifyWorker::visitFolder(const ScanItem& item)
 
 void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
 {
-    const ScanMode childMode = item.mode == ScanMode::MovedIn ? ScanMode::Watch : item.mode;
-    const bool reportCreated = item.mode == ScanMode::NewFolder;
+    // What a folder moved in from outside holds is new to the watched tree, like what a new
+    // folder holds: a tree dropped into a watch path must not slip past the rules.
+    const ScanMode childMode = item.mode == ScanMode::MovedIn ? ScanMode::NewFolder : item.mode;
+    const bool reportCreated = item.mode == ScanMode::NewFolder || item.mode == ScanMode::MovedIn;
     char* const buffer = m_buffer.data() + KernelBufferSize;
     while (!stopRequested()) {
         const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);

@@ -43,7 +43,7 @@ private:
     enum class ScanMode {
         Watch,     ///< watch what is found; report nothing
         NewFolder, ///< watch, and report everything found as created
-        MovedIn,   ///< a folder moved in: follow it if it is already watched, else Watch
+        MovedIn,   ///< a folder moved in: follow it if it is already watched, else as NewFolder
         Rescan,    ///< after a kernel queue overflow: visit again, drop what is gone
     };
     struct ScanItem {

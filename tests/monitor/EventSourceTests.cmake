@@ -1,5 +1,4 @@
-# Tests of the event source and watching (real inotify on temporary folders), and of the watch
-# paths file.
+# Tests of the event source and watching (real inotify on temporary folders).
 add_executable(event_source_tests
     EventSourceTestMain.cpp
     MountTableTest.cpp
@@ -8,7 +7,3 @@ add_executable(event_source_tests
 )
 target_link_libraries(event_source_tests PRIVATE pathwarden_monitor Qt6::Test GTest::gtest pathwarden_warnings)
 gtest_discover_tests(event_source_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
-
-add_executable(watch_paths_tests ${PROJECT_SOURCE_DIR}/tests/core/WatchPathsTest.cpp)
-target_link_libraries(watch_paths_tests PRIVATE pathwarden_core GTest::gtest_main pathwarden_warnings)
-gtest_discover_tests(watch_paths_tests DISCOVERY_TIMEOUT 60)

@@ -282,6 +282,28 @@ TEST_F(WatcherTest, FilesWrittenIntoNewFoldersAtOnceAreAllReported)
     }
 }
 
+TEST_F(WatcherTest, WhatAFolderMovedInHoldsIsReportedAsCreated)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString parcel = outside.path() + QStringLiteral("/parcel");
+    ASSERT_TRUE(makeFolder(parcel + QStringLiteral("/inner")));
+    ASSERT_TRUE(writeFile(parcel + QStringLiteral("/run.sh")));
+    ASSERT_TRUE(writeFile(parcel + QStringLiteral("/inner/payload.desktop")));
+    startAndWaitUntilWatched();
+
+    const QString arrived = m_root + QStringLiteral("/parcel");
+    ASSERT_TRUE(renamePath(parcel, arrived));
+    for (const QString& path : {arrived + QStringLiteral("/run.sh"), arrived + QStringLiteral("/inner"),
+                                arrived + QStringLiteral("/inner/payload.desktop")}) {
+        EXPECT_TRUE(waitForEvent(path, EventKind::Created)) << qPrintable(path);
+    }
+    // Its tree is watched too.
+    const QString later = arrived + QStringLiteral("/inner/later.txt");
+    ASSERT_TRUE(writeFile(later));
+    EXPECT_TRUE(waitForEvent(later, EventKind::Created));
+}
+
 TEST_F(WatcherTest, SymlinkLoopsAndUnreadableFoldersNeitherHangNorStopWatching)
 {
     const QString loops = m_root + QStringLiteral("/loops");
