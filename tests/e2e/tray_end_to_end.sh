@@ -15,6 +15,11 @@ done
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    status=$?
+    if [ "$status" -ne 0 ] && [ -f "$work/program.log" ]; then
+        echo "--- program output ---"
+        cat "$work/program.log"
+    fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
@@ -69,16 +74,29 @@ if [ "$Y" -lt 24 ]; then
 fi
 echo "window shown at $X,$Y below the top panel"
 
-# Start, then a download that the rule logs.
+# Start, then a download that the rule logs. The watches are set up by a worker thread, so the
+# download is made again until it is seen (each new file is a new "Created").
 xdotool mousemove $((X + 60)) $((Y + 54)) click 1
-sleep 1.5 # the watches are set up by the worker
-touch "$home/Downloads/setup.deb"
-wait_for 100 grep -q "| Created | $home/Downloads/setup.deb\$" "$home/pathwarden_log.txt"
-echo "download logged: $(cat "$home/pathwarden_log.txt")"
+logged=
+for attempt in 1 2 3 4 5; do
+    rm -f "$home/Downloads/setup.deb"
+    touch "$home/Downloads/setup.deb"
+    if wait_for 30 grep -q "| Created | $home/Downloads/setup.deb\$" "$home/pathwarden_log.txt" >/dev/null 2>&1; then
+        logged=yes
+        break
+    fi
+done
+if [ -z "$logged" ]; then
+    echo "FAIL: the download was never logged"
+    exit 1
+fi
+echo "download logged: $(head -1 "$home/pathwarden_log.txt")"
 
 # Quit from the options menu: its last item.
+visible_windows() { xdotool search --onlyvisible --class pathwarden 2>/dev/null | wc -l; }
+before=$(visible_windows)
 xdotool mousemove $((X + 515)) $((Y + 54)) click 1
-sleep 0.5
+wait_for 50 test "$(visible_windows)" -gt "$before"
 xdotool key Up Return
 for _ in $(seq 100); do
     kill -0 "$program_pid" 2>/dev/null || break
