@@ -173,8 +173,11 @@ void InotifyWorker::visitFolder(const ScanItem& item)
     const bool isRoot = item.parent < 0;
     const int wd = ::inotify_add_watch(m_inotify.get(), item.path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
     if (wd < 0) {
-        if (errno == ENOSPC || errno == ENOMEM) {
+        const int error = errno;
+        if (error == ENOSPC || error == ENOMEM) {
             warnWatchLimit();
+        } else if (error == ENOENT && isRoot) {
+            watchForMissingRoot(item.path);
         }
         return;
     }
@@ -309,9 +312,18 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_rescanRequested = true;
         return;
     }
+    if (m_sentinels.contains(wd)) {
+        handleSentinelEvent(wd, mask, name);
+    }
     if (mask & IN_IGNORED) {
+        const WatchTree::Entry* entry = m_tree.find(wd);
+        const std::string path = entry && entry->parent < 0 ? m_tree.pathOf(wd) : std::string();
         m_tree.erase(wd);
         m_folderPaths.clear();
+        // A watch path that went away is watched for again, as one that did not exist at the start.
+        if (!path.empty() && isWatchPath(path) && !stopRequested()) {
+            watchForMissingRoot(path);
+        }
         return;
     }
     // Events of a watched folder about itself come again, with its name, from its parent.
@@ -479,6 +491,65 @@ std::string InotifyWorker::pathUnderRoot(const std::string& mountPoint) const
         }
     }
     return {};
+}
+
+void InotifyWorker::watchForMissingRoot(const std::string& root)
+{
+    // The nearest folder above it that exists is watched for the next step towards it. Added to
+    // any mask it may already have, so a folder of the watched tree keeps its own events.
+    std::string folder = root;
+    while (folder != "/") {
+        const std::size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos) {
+            return;
+        }
+        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
+        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(),
+                                           IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
+        if (wd >= 0) {
+            Sentinel& sentinel = m_sentinels[wd];
+            sentinel.folder = folder;
+            sentinel.roots.push_back(root);
+            return;
+        }
+        if (errno != ENOENT) {
+            return;
+        }
+    }
+}
+
+void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view name)
+{
+    Sentinel& sentinel = m_sentinels[wd];
+    const bool gone = mask & IN_IGNORED;
+    if (!gone && !((mask & (IN_CREATE | IN_MOVED_TO)) && (mask & IN_ISDIR))) {
+        return;
+    }
+    const std::string step = joined(sentinel.folder, name);
+    std::vector<std::string> waiting;
+    std::vector<std::string> arrived;
+    for (std::string& root : sentinel.roots) {
+        // The new folder is the watch path itself or a folder on the way to it.
+        const bool onTheWay = !gone && (root == step || root.compare(0, step.size() + 1, step + '/') == 0);
+        (gone || onTheWay ? arrived : waiting).push_back(std::move(root));
+    }
+    if (waiting.empty()) {
+        if (!gone && !m_tree.find(wd)) {
+            ::inotify_rm_watch(m_inotify.get(), wd);
+        }
+        m_sentinels.erase(wd);
+    } else {
+        sentinel.roots = std::move(waiting);
+    }
+    // Everything in a watch path that has just come into being is new.
+    for (std::string& root : arrived) {
+        m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
+    }
+}
+
+bool InotifyWorker::isWatchPath(const std::string& path) const
+{
+    return std::any_of(m_roots.begin(), m_roots.end(), [&path](const Root& root) { return root.path == path; });
 }
 
 void InotifyWorker::warnWatchLimit()

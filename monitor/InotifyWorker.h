@@ -88,6 +88,10 @@ private:
 
     void warnWatchLimit();
 
+    void watchForMissingRoot(const std::string& root);
+    void handleSentinelEvent(int wd, quint32 mask, std::string_view name);
+    bool isWatchPath(const std::string& path) const;
+
     std::vector<Root> m_roots;
     const std::chrono::milliseconds m_latency;
     Output& m_output;
@@ -113,5 +117,11 @@ private:
     RecordBatcher m_batch;
     std::chrono::steady_clock::time_point m_batchDeadline;
     bool m_watchLimitWarned = false;
+    /// A folder above watch paths that do not exist (yet), watched for the next step towards them.
+    struct Sentinel {
+        std::string folder;
+        std::vector<std::string> roots;
+    };
+    std::unordered_map<int, Sentinel> m_sentinels;
     std::vector<char> m_buffer;
 };

@@ -378,6 +378,31 @@ TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
     EXPECT_EQ(m_classifier->pendingRenamePath(), leaving);
 }
 
+TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
+{
+    // Two levels are missing at the start, and the folder above them is not watched itself.
+    const QString project = m_root + QStringLiteral("/later/project");
+    m_paths = {project + u'/'};
+    startAndWaitUntilWatched();
+
+    // The folder's watch is set up while the test goes on: new files are made until one is seen.
+    int files = 0;
+    const auto seenOnceMade = [&] {
+        const QString file = project + QStringLiteral("/file-%1.txt").arg(++files);
+        return writeFile(file)
+               && QTest::qWaitFor([&] { return m_sink.events.contains(Event{file, EventKind::Created}); }, 500);
+    };
+    ASSERT_TRUE(makeFolder(project));
+    ASSERT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/later/beside.txt")));
+
+    // Removed and made again: watched again.
+    ASSERT_TRUE(QDir(project).removeRecursively());
+    ASSERT_TRUE(makeFolder(project));
+    ASSERT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));
+    EXPECT_TRUE(eventsFor(m_root + QStringLiteral("/later/beside.txt")).isEmpty());
+}
+
 TEST_F(WatcherTest, RestartAfterAPathChangeWatchesTheNewList)
 {
     QTemporaryDir other;
