@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+
+/// Where the update check fetches the version file.
+struct UpdateServer {
+    QString url = QStringLiteral("https://pathwarden.example.org/resources/Pathwarden.udt");
+    /// A certificate authority file to trust instead of the system's roots; empty in the
+    /// program (tests point it at their own authority).
+    QString caFile;
+    std::chrono::milliseconds connectTimeout{30000};
+};
+
+/// The largest version file accepted; a larger body ends the check like a failed transfer.
+inline constexpr qsizetype MaxVersionFileSize = 1024 * 1024;
+
+/// Fetches the version file over HTTPS with libcurl's easy interface. Blocks until the transfer
+/// ends or `stop` is requested (noticed within about a second). Nothing on any failure: no
+/// connection, time-out, TLS or protocol error, a body over `MaxVersionFileSize`, or a stop.
+/// The HTTP status is not examined.
+std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop_token stop);

@@ -1,0 +1,57 @@
+#include "shell/UpdateController.h"
+
+#include "monitor/SoundPlayer.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Dialogs.h"
+#include "shell/AppState.h"
+
+#include <QUrl>
+
+UpdateController::UpdateController(AppState& state)
+    : m_state(state)
+    , m_checker(UpdateServer{}, [this](const std::optional<VersionAnnouncement>& announcement) {
+        onCheckFinished(announcement);
+    })
+{
+}
+
+void UpdateController::checkForUpdates()
+{
+    m_checker.start();
+}
+
+void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>& announcement)
+{
+    if (!announcement) {
+        return;
+    }
+    const bool available = takeAnnouncement(m_update, *announcement) == UpdateResult::UpdateAvailable;
+    m_state.events.post(
+        {.kind = ProgramEventKind::Custom, .id = available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate});
+}
+
+void UpdateController::onUpdateAvailable()
+{
+    Dialogs& dialogs = m_state.services.dialogs;
+    dialogs.activateSelf();
+    m_state.services.sounds.playSystemSound(SystemSound::Message);
+    const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen
+                         + QStringLiteral("\nYou have version 1.01\n\r") + m_update.releaseNotes + u'\n';
+    const int answer = dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
+                                         1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+    if (answer == 2) {
+        m_update.latestVersionSeen = QString::fromLatin1(CurrentVersion);
+    } else if (answer == 1) {
+        const QUrl page(QString::fromLatin1(WebPage::Download), QUrl::StrictMode);
+        if (page.isValid()) {
+            m_state.services.launcher.openUrl(page);
+        }
+    }
+}
+
+void UpdateController::onUpToDate()
+{
+    m_state.services.dialogs.activateSelf();
+    m_state.services.dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("You have the latest version 1.01!\n"),
+                                       QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
+}
