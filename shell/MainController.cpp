@@ -6,12 +6,16 @@
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
+#include "settings/AutostartEntry.h"
+#include "settings/StartAtLogin.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
+#include "shell/UpdateController.h"
 #include "shell/WatchPathEditor.h"
 #include "shell/WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -72,6 +76,7 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
     });
     m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
                                           m_state.services.modalTracker, *this, m_state.services.eventSources);
+    m_updates = std::make_unique<UpdateController>(m_state);
 }
 
 MainController::~MainController() = default;
@@ -124,6 +129,10 @@ void MainController::dispatch(const ProgramEvent& event)
     case ProgramEventKind::Custom:
         if (event.id == CustomEvent::AppearanceChanged && m_watcher->isWatching()) {
             updateStatusIcon();
+        } else if (event.id == CustomEvent::UpdateAvailable) {
+            m_updates->onUpdateAvailable();
+        } else if (event.id == CustomEvent::UpToDate) {
+            m_updates->onUpToDate();
         }
         break;
     case ProgramEventKind::WindowClose:
@@ -148,6 +157,12 @@ void MainController::dispatchMenu(int id)
         break;
     case MenuId::About:
         showAbout();
+        break;
+    case MenuId::CheckForUpdates:
+        m_updates->checkForUpdates();
+        break;
+    case MenuId::StartAtLogin:
+        toggleStartAtLogin();
         break;
     case MenuId::Quit:
         m_state.quitRequested = true;
@@ -275,6 +290,12 @@ void MainController::toggleWatchAtStart()
     m_state.preferences.toggleWatchAtStart();
 }
 
+void MainController::toggleStartAtLogin()
+{
+    ::toggleStartAtLogin(m_state.preferences, autostartFolderBeside(m_state.locations.settingsFile),
+                         QCoreApplication::applicationFilePath());
+}
+
 void MainController::refreshMenuChecks()
 {
     m_window->menuItem(MenuId::WatchAtStart)->setChecked(m_state.preferences.watchAtStart() != 0);
@@ -296,6 +317,7 @@ void MainController::copySelectedEvent()
 
 void MainController::shutDown()
 {
+    m_updates->stop(); // a check that hangs must not hold up the quit
     m_watcher->stopWatching();
     m_state.services.sounds.releaseCurrentSound();
     m_statusItem->remove();

@@ -9,6 +9,7 @@ class AppState;
 class AppearanceObserver;
 class MainWindow;
 class StatusItem;
+class UpdateController;
 class Watcher;
 class WatchPathEditor;
 
@@ -35,6 +36,7 @@ public:
     MainWindow& window() { return *m_window; }
     StatusItem& statusItem() { return *m_statusItem; }
     Watcher& watcher() { return *m_watcher; }
+    UpdateController& updates() { return *m_updates; }
 
     void setStatusText(const QString& text) override;
     void setStatusToolTip(const QString& text) override;
@@ -52,6 +54,7 @@ private:
     void showAbout();
     void openWebPage(const char* url);
     void toggleWatchAtStart();
+    void toggleStartAtLogin();
     void refreshMenuChecks();
     void updateStatusIcon();
     void copySelectedEvent();
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<StatusItem> m_statusItem;
     std::unique_ptr<Watcher> m_watcher;
     std::unique_ptr<WatchPathEditor> m_watchPathEditor;
+    std::unique_ptr<UpdateController> m_updates;
 };
 
 /// Runs the main loop until Quit, then shuts down.
