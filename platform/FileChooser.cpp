@@ -19,10 +19,35 @@ QString QtFileChooser::chooseFolder(const QString& title, const QString& startFo
     return folder;
 }
 
+QString QtFileChooser::chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters)
+{
+    const ModalTracker::Guard open(m_tracker);
+    QStringList filters = nameFilters;
+    // Every file can be chosen: what counts is whether it plays, not its name.
+    filters.append(QFileDialog::tr("All Files (*)"));
+    return QFileDialog::getOpenFileName(nullptr, title, startFolder, filters.join(QStringLiteral(";;")));
+}
+
 QString ScriptedFileChooser::chooseFolder(const QString& title, const QString& startFolder)
 {
     lastTitle = title;
     lastStartFolder = startFolder;
+    ++foldersAsked;
+    return nextChoice();
+}
+
+QString ScriptedFileChooser::chooseFile(const QString& title, const QString& startFolder,
+                                        const QStringList& nameFilters)
+{
+    lastTitle = title;
+    lastStartFolder = startFolder;
+    lastNameFilters = nameFilters;
+    ++filesAsked;
+    return nextChoice();
+}
+
+QString ScriptedFileChooser::nextChoice()
+{
     if (m_choices.empty()) {
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 
@@ -13,6 +14,10 @@ public:
     /// Lets the user choose one folder, starting in `startFolder`; its path with a final "/",
     /// or empty when the user cancels.
     virtual QString chooseFolder(const QString& title, const QString& startFolder) = 0;
+    /// Lets the user choose one file, starting in `startFolder` (the chooser's own choice when
+    /// empty) and offering `nameFilters` ("Label (*.ext)") beside all files; its path, or empty
+    /// when the user cancels.
+    virtual QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) = 0;
 };
 
 /// The choosers as `QFileDialog`s; each marks a modal dialog open while it runs.
@@ -20,6 +25,7 @@ class QtFileChooser final : public FileChooser {
 public:
     explicit QtFileChooser(ModalTracker& tracker);
     QString chooseFolder(const QString& title, const QString& startFolder) override;
+    QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) override;
 
 private:
     ModalTracker& m_tracker;
@@ -31,10 +37,17 @@ class ScriptedFileChooser final : public FileChooser {
 public:
     void queueChoice(const QString& path) { m_choices.push_back(path); }
     QString chooseFolder(const QString& title, const QString& startFolder) override;
+    QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) override;
 
     QString lastTitle;
     QString lastStartFolder;
+    QStringList lastNameFilters;
+    /// How many choosers of each kind were shown.
+    int foldersAsked = 0;
+    int filesAsked = 0;
 
 private:
+    QString nextChoice();
+
     std::deque<QString> m_choices;
 };

@@ -1,0 +1,83 @@
+#include "core/PatternPresets.h"
+
+#include "core/TextRules.h"
+
+QString bareVolumesRoot(const Locations& locations)
+{
+    QString root = locations.volumesRoot;
+    if (root.endsWith(u'/')) {
+        root.chop(1);
+    }
+    return root;
+}
+
+QStringList patternPresets(const Locations& locations)
+{
+    // Browser extensions are the one preset no other location names; macOS has its own users root.
+    const bool macos = locations.usersRoot == QLatin1String("/Users/");
+    const QString browserExtensions = macos ? QStringLiteral("*/Library/Safari/Extensions/*")
+                                            : QStringLiteral("*/.mozilla/firefox/*/extensions/*");
+    const DefaultRuleTexts& texts = locations.defaultRules;
+    return {
+        QString::fromLatin1(CustomPreset),
+        texts.userAgentPattern,
+        texts.systemAgentPattern,
+        texts.userDataPattern + QStringLiteral("/*.sh"),
+        locations.usersRoot + QStringLiteral("*/Downloads/*"),
+        locations.usersRoot + QStringLiteral("*/Documents/*"),
+        QStringLiteral("/tmp/*.sh"),
+        QStringLiteral("/usr/local/bin/*"),
+        locations.usersRoot + browserExtensions,
+        locations.volumesRoot + u'*',
+    };
+}
+
+QStringList ordinaryTriggers()
+{
+    return {QStringLiteral("Created"), QStringLiteral("Modified"),      QStringLiteral("Deleted"),
+            QStringLiteral("Renamed"), QStringLiteral("Changed Owner"), QStringLiteral("Moved to Trash")};
+}
+
+QStringList volumeTriggers()
+{
+    return {QStringLiteral("Volume Mounted"), QStringLiteral("Volume Unmounted")};
+}
+
+bool isVolumeTrigger(QStringView trigger)
+{
+    return trigger == QLatin1String("Volume Mounted") || trigger == QLatin1String("Volume Unmounted");
+}
+
+QStringList triggerChoicesFor(QStringView pattern, const Locations& locations)
+{
+    return trimSpaces(pattern).startsWith(locations.volumesRoot) ? volumeTriggers() : ordinaryTriggers();
+}
+
+qsizetype preferredChoice(const QStringList& choices, QStringView preferred)
+{
+    if (preferred.isEmpty()) {
+        return 0;
+    }
+    const QString wanted = lowerCase(trimSpaces(preferred));
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        if (lowerCase(trimSpaces(choices[i])) == wanted) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+QString trimVolumePattern(QStringView pattern, const Locations& locations)
+{
+    QString trimmed = pattern.toString();
+    if (!trimmed.startsWith(locations.volumesRoot)) {
+        return trimmed;
+    }
+    if (trimmed.endsWith(u'/')) {
+        trimmed.chop(1);
+    }
+    if (trimmed.endsWith(QLatin1String("/*"))) {
+        trimmed.chop(2);
+    }
+    return trimmed;
+}

@@ -1,0 +1,67 @@
+#include "core/RuleValidation.h"
+
+#include "core/TextRules.h"
+
+bool isFieldBreaker(QChar character)
+{
+    return character == u'|' || character == u'\r' || character == u'\n';
+}
+
+QString withoutFieldBreakers(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar character : text) {
+        if (!isFieldBreaker(character)) {
+            kept.append(character);
+        }
+    }
+    return kept;
+}
+
+QString joinExtensionTokens(const QStringList& tokens)
+{
+    QStringList items;
+    items.reserve(tokens.size());
+    for (const QString& token : tokens) {
+        QString item = lowerCase(trimSpaces(token));
+        if (!item.startsWith(u'.')) {
+            item.prepend(u'.');
+        }
+        items.append(item);
+    }
+    return items.join(u',');
+}
+
+QStringList splitExtensionTokens(QStringView extensions)
+{
+    QStringList tokens;
+    if (extensions.isEmpty()) {
+        return tokens;
+    }
+    for (const QStringView piece : extensions.split(u',')) {
+        tokens.append(trimSpaces(piece));
+    }
+    return tokens;
+}
+
+bool isDuplicateRule(const RuleList& rules, QStringView pattern, QStringView trigger, QStringView extensions,
+                     QStringView reserved1, std::optional<qsizetype> skip)
+{
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        if (skip == i) {
+            continue;
+        }
+        const Rule& rule = rules[i];
+        if (rule.filePattern == pattern && rule.trigger == trigger && rule.extensions == extensions
+            && rule.reserved1 == reserved1) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString remainingRulesText(qsizetype ruleCount)
+{
+    return QStringLiteral("You can add up to %1 more Rules").arg(MaxRules - ruleCount);
+}

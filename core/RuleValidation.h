@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/Rule.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The most extensions a rule may have.
+inline constexpr qsizetype MaxExtensions = 8;
+
+/// The rules file has no escape for these; they never reach a stored field.
+bool isFieldBreaker(QChar character);
+
+/// `text` without "|", CR and LF.
+QString withoutFieldBreakers(QStringView text);
+
+/// The editor's extension text for a token list: each token trimmed, lower-cased and given a
+/// leading "."; joined by ",". Empty tokens become "."; no tokens give the empty text.
+QString joinExtensionTokens(const QStringList& tokens);
+
+/// The tokens the edit form shows for a stored extension list: split at "," with empty pieces
+/// kept, each trimmed; none for an empty list.
+QStringList splitExtensionTokens(QStringView extensions);
+
+/// True when a rule other than the one at `skip` has exactly this pattern, trigger, extensions
+/// and `reserved1`.
+bool isDuplicateRule(const RuleList& rules, QStringView pattern, QStringView trigger, QStringView extensions,
+                     QStringView reserved1, std::optional<qsizetype> skip);
+
+/// "You can add up to N more Rules" for a list of `ruleCount` rules.
+QString remainingRulesText(qsizetype ruleCount);

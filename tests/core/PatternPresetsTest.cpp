@@ -1,0 +1,70 @@
+#include "core/PatternPresets.h"
+#include "tests/core/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(PatternPresetsTest, LinuxPresetsInPopupOrder)
+{
+    const QStringList expected = {
+        QStringLiteral("Custom..."),
+        QStringLiteral("/home/*/.config/autostart/*.desktop"),
+        QStringLiteral("/etc/systemd/system/*.service"),
+        QStringLiteral("/home/*/.local/share/*/*.sh"),
+        QStringLiteral("/home/*/Downloads/*"),
+        QStringLiteral("/home/*/Documents/*"),
+        QStringLiteral("/tmp/*.sh"),
+        QStringLiteral("/usr/local/bin/*"),
+        QStringLiteral("/home/*/.mozilla/firefox/*/extensions/*"),
+        QStringLiteral("/media/*"),
+    };
+    EXPECT_EQ(patternPresets(Locations::linux()), expected);
+}
+
+TEST(PatternPresetsTest, MacosLocationsGiveTheOriginalPresets)
+{
+    const QStringList presets = patternPresets(Locations::macos());
+    ASSERT_EQ(presets.size(), 10);
+    EXPECT_EQ(presets[1], QStringLiteral("/Users/*/Library/LaunchAgents/*.plist"));
+    EXPECT_EQ(presets[3], QStringLiteral("/Users/*/Library/Application Support/*/*.sh"));
+    EXPECT_EQ(presets[8], QStringLiteral("/Users/*/Library/Safari/Extensions/*"));
+    EXPECT_EQ(presets[9], QStringLiteral("/Volumes/*"));
+}
+
+TEST(PatternPresetsTest, TrimVolumePattern)
+{
+    const Locations linux = Locations::linux();
+    const std::pair<const char*, const char*> cases[] = {
+        {"/media/*", "/media"},
+        {"/media/", "/media"},
+        {"/media/Backup/", "/media/Backup"},
+        {"/media/Backup/*", "/media/Backup"},
+        {"/media/Backup/*.iso", "/media/Backup/*.iso"},
+        {"/media/Backup/*/", "/media/Backup"}, // one "/" first, then "/*"
+        {" /media/Backup/", " /media/Backup/"}, // not under the root as written
+        {"/home/*/", "/home/*/"},
+    };
+    for (const auto& [input, result] : cases) {
+        EXPECT_EQ(trimVolumePattern(QString::fromUtf8(input), linux), QString::fromUtf8(result)) << input;
+    }
+    EXPECT_EQ(trimVolumePattern(QStringLiteral("/Volumes/*"), Locations::macos()), QStringLiteral("/Volumes"));
+}
+
+TEST(PatternPresetsTest, TriggerChoicesFollowTheTrimmedPattern)
+{
+    const Locations linux = Locations::linux();
+    EXPECT_EQ(triggerChoicesFor(u"  /media/Backup/", linux), volumeTriggers());
+    EXPECT_EQ(triggerChoicesFor(u"/media", linux), ordinaryTriggers());
+    EXPECT_EQ(triggerChoicesFor(u"", linux), ordinaryTriggers());
+    EXPECT_EQ(ordinaryTriggers().size(), 6);
+    EXPECT_TRUE(isVolumeTrigger(u"Volume Unmounted"));
+    EXPECT_FALSE(isVolumeTrigger(u"volume mounted"));
+}
+
+TEST(PatternPresetsTest, PreferredChoiceIgnoresCaseAndSpaces)
+{
+    const QStringList choices = ordinaryTriggers();
+    EXPECT_EQ(preferredChoice(choices, u" deleted "), 2);
+    EXPECT_EQ(preferredChoice(choices, u"Volume Mounted"), 0);
+    EXPECT_EQ(preferredChoice(choices, u""), 0);
+    EXPECT_EQ(preferredChoice(volumeTriggers(), u"VOLUME UNMOUNTED"), 1);
+}

@@ -1,0 +1,66 @@
+#include "core/RuleValidation.h"
+#include "tests/core/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+TEST(RuleValidationTest, JoinExtensionTokens)
+{
+    EXPECT_EQ(joinExtensionTokens({}), QString());
+    EXPECT_EQ(joinExtensionTokens({QStringLiteral("PNG"), QStringLiteral("jpg")}), QStringLiteral(".png,.jpg"));
+    EXPECT_EQ(joinExtensionTokens({QStringLiteral(" .Pdf "), QString(), QStringLiteral("ÄB")}),
+              QStringLiteral(".pdf,.,.äb"));
+}
+
+TEST(RuleValidationTest, SplitExtensionTokensKeepsEmptyPieces)
+{
+    EXPECT_EQ(splitExtensionTokens(u""), QStringList());
+    EXPECT_EQ(splitExtensionTokens(u".png, .pdf"), (QStringList{QStringLiteral(".png"), QStringLiteral(".pdf")}));
+    EXPECT_EQ(splitExtensionTokens(u".a,,.b"), (QStringList{QStringLiteral(".a"), QString(), QStringLiteral(".b")}));
+}
+
+TEST(RuleValidationTest, FieldBreakersAreDropped)
+{
+    EXPECT_EQ(withoutFieldBreakers(u"a|b\r\nc"), QStringLiteral("abc"));
+    EXPECT_EQ(withoutFieldBreakers(u"plain\ttext"), QStringLiteral("plain\ttext"));
+}
+
+TEST(RuleValidationTest, DuplicateRule)
+{
+    const RuleList rules = {
+        {QStringLiteral("/home/*/Downloads/*"), QStringLiteral("Created"), QStringLiteral(".png"), {}, {},
+         QStringLiteral("Log Event"), {}},
+        {QStringLiteral("/tmp/*"), QStringLiteral("Deleted"), {}, QStringLiteral("kept"), {},
+         QStringLiteral("Log Event"), {}},
+    };
+    struct Case {
+        const char16_t* pattern;
+        const char16_t* trigger;
+        const char16_t* extensions;
+        const char16_t* reserved1;
+        std::optional<qsizetype> skip;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {u"/home/*/Downloads/*", u"Created", u".png", u"", std::nullopt, true},
+        {u"/home/*/Downloads/*", u"Created", u".png", u"", 0, false},        // itself
+        {u"/home/*/downloads/*", u"Created", u".png", u"", std::nullopt, false}, // letter case
+        {u"/home/*/Downloads/", u"Created", u".png", u"", std::nullopt, false},  // "/" is not "/*"
+        {u"/home/*/Downloads/*", u"Deleted", u".png", u"", std::nullopt, false},
+        {u"/home/*/Downloads/*", u"Created", u"", u"", std::nullopt, false},
+        {u"/tmp/*", u"Deleted", u"", u"", std::nullopt, false}, // the stored rule's reserved1 is not empty
+        {u"/tmp/*", u"Deleted", u"", u"kept", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isDuplicateRule(rules, c.pattern, c.trigger, c.extensions, c.reserved1, c.skip), c.duplicate)
+            << QString::fromUtf16(c.pattern).toStdString();
+    }
+    // The token PNG and the stored ".png" meet after joining.
+    EXPECT_TRUE(isDuplicateRule(rules, u"/home/*/Downloads/*", u"Created",
+                                joinExtensionTokens({QStringLiteral("PNG")}), u"", std::nullopt));
+}
+
+TEST(RuleValidationTest, RemainingRulesText)
+{
+    EXPECT_EQ(remainingRulesText(24), QStringLiteral("You can add up to 0 more Rules"));
+    EXPECT_EQ(remainingRulesText(0), QStringLiteral("You can add up to 24 more Rules"));
+}
