@@ -1,0 +1,170 @@
+#include "rules_ui/ExtensionTokenField.h"
+
+#include "rules_ui/RuleTextField.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+
+constexpr int Gap = 4;
+constexpr int MinimumEntryWidth = 60;
+
+} // namespace
+
+ExtensionTokenField::ExtensionTokenField(QWidget* parent)
+    : QWidget(parent)
+{
+    m_scroll = new QScrollArea(this);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("tokenCanvas"));
+    m_scroll->setWidget(m_canvas);
+    m_scroll->setWidgetResizable(false);
+
+    // The entry shares the rule fields' refusal of "|", CR and LF, which a token could otherwise carry.
+    auto* entry = new RuleTextField(m_canvas);
+    entry->setFrame(false);
+    m_entry = entry;
+    m_entry->setObjectName(QStringLiteral("tokenEntry"));
+    m_entry->installEventFilter(this);
+    connect(m_entry, &QLineEdit::textEdited, this, &ExtensionTokenField::onEntryEdited);
+    connect(m_entry, &QLineEdit::returnPressed, this, &ExtensionTokenField::onEntryReturnPressed);
+    setFocusProxy(m_entry);
+}
+
+void ExtensionTokenField::setTokens(const QStringList& tokens)
+{
+    m_tokens = tokens;
+    m_entry->clear();
+    rebuildChips();
+}
+
+QStringList ExtensionTokenField::tokens() const
+{
+    QStringList all = m_tokens;
+    const QString typed = m_entry->text().trimmed();
+    if (!typed.isEmpty()) {
+        all.append(typed);
+    }
+    return all;
+}
+
+void ExtensionTokenField::removeToken(qsizetype index)
+{
+    if (index < 0 || index >= m_tokens.size()) {
+        return;
+    }
+    m_tokens.removeAt(index);
+    rebuildChips();
+    emit tokensEdited();
+}
+
+bool ExtensionTokenField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_entry && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Backspace && m_entry->text().isEmpty() && !m_tokens.isEmpty()) {
+            removeToken(m_tokens.size() - 1);
+            return true;
+        }
+    }
+    if (watched == m_entry && event->type() == QEvent::FocusOut) {
+        // Leaving the field ends the token being typed, as a comma would.
+        onEntryReturnPressed();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ExtensionTokenField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_scroll->setGeometry(rect());
+    placeChips();
+}
+
+void ExtensionTokenField::onEntryEdited(const QString& text)
+{
+    const qsizetype lastComma = text.lastIndexOf(u',');
+    if (lastComma >= 0) {
+        // Every piece before the last comma is finished; what follows it is still being typed.
+        const QStringList pieces = text.left(lastComma).split(u',');
+        for (const QString& piece : pieces) {
+            const QString token = piece.trimmed();
+            if (!token.isEmpty()) {
+                m_tokens.append(token);
+            }
+        }
+        m_entry->setText(text.mid(lastComma + 1).trimmed());
+        rebuildChips();
+    }
+    emit tokensEdited();
+}
+
+void ExtensionTokenField::onEntryReturnPressed()
+{
+    const QString token = m_entry->text().trimmed();
+    if (token.isEmpty()) {
+        return;
+    }
+    m_tokens.append(token);
+    m_entry->clear();
+    rebuildChips();
+    emit tokensEdited();
+}
+
+void ExtensionTokenField::rebuildChips()
+{
+    // A chip may be rebuilt from its own button's click, so it goes once that click is over.
+    for (QWidget* chip : std::as_const(m_chips)) {
+        chip->hide();
+        chip->deleteLater();
+    }
+    m_chips.clear();
+    for (qsizetype i = 0; i < m_tokens.size(); ++i) {
+        auto* chip = new QFrame(m_canvas);
+        chip->setObjectName(QStringLiteral("tokenChip"));
+        chip->setStyleSheet(QStringLiteral("#tokenChip { background: palette(highlight); border-radius: 9px; }"
+                                           "QLabel, QToolButton { color: palette(highlighted-text); }"));
+        auto* layout = new QHBoxLayout(chip);
+        layout->setContentsMargins(8, 1, 2, 1);
+        layout->setSpacing(2);
+        layout->addWidget(new QLabel(m_tokens[i], chip));
+        auto* remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("removeToken"));
+        remove->setText(QStringLiteral("×"));
+        remove->setAutoRaise(true);
+        remove->setFocusPolicy(Qt::NoFocus);
+        connect(remove, &QToolButton::clicked, this, [this, i] { removeToken(i); });
+        layout->addWidget(remove);
+        chip->show();
+        m_chips.append(chip);
+    }
+    placeChips();
+}
+
+void ExtensionTokenField::placeChips()
+{
+    const int width = m_scroll->viewport()->width();
+    int x = Gap;
+    int y = Gap;
+    int lineHeight = m_entry->sizeHint().height();
+    for (QWidget* chip : std::as_const(m_chips)) {
+        const QSize size = chip->sizeHint();
+        if (x > Gap && x + size.width() > width - Gap) {
+            x = Gap;
+            y += lineHeight + Gap;
+        }
+        chip->setGeometry(x, y, size.width(), lineHeight);
+        x += size.width() + Gap;
+    }
+    if (x > Gap && x + MinimumEntryWidth > width - Gap) {
+        x = Gap;
+        y += lineHeight + Gap;
+    }
+    m_entry->setGeometry(x, y, std::max(MinimumEntryWidth, width - Gap - x), lineHeight);
+    m_canvas->resize(width, y + lineHeight + Gap);
+}

@@ -1,0 +1,324 @@
+#include "rules_ui/RuleEditor.h"
+
+#include "core/PatternPresets.h"
+#include "core/RuleValidation.h"
+#include "core/RulesFile.h"
+#include "core/TextRules.h"
+#include "platform/Dialogs.h"
+#include "platform/FileChooser.h"
+#include "platform/ProgramEventQueue.h"
+#include "rules_ui/ExtensionTokenField.h"
+#include "rules_ui/RuleTextField.h"
+#include "rules_ui/RulesContext.h"
+#include "rules_ui/RulesIds.h"
+#include "rules_ui/RulesWindow.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QStringList ActionNames = {QStringLiteral("Display Alert"), QStringLiteral("Play Sound"),
+                                 QStringLiteral("Flash Screen"), QStringLiteral("Log Event"),
+                                 QStringLiteral("Launch App")};
+
+QString selectedText(const QComboBox& popup)
+{
+    return popup.currentIndex() >= 0 ? popup.currentText() : QString();
+}
+
+} // namespace
+
+RuleEditor::RuleEditor(RulesContext& context, RulesWindow& rulesWindow, std::optional<qsizetype> editedRule)
+    : m_context(context)
+    , m_rulesWindow(rulesWindow)
+    , m_form(editedRule ? EditorForm::Edit : EditorForm::Add)
+    , m_editedRule(editedRule)
+{
+}
+
+RuleEditor::~RuleEditor() = default;
+
+void RuleEditor::run()
+{
+    m_context.dialogs.activateSelf();
+    open();
+    while (!m_context.quitRequested) {
+        const ProgramEvent event = m_context.events.waitForEvent();
+        // Everything but this window's control events is consumed and dropped.
+        if (event.kind != ProgramEventKind::Control || event.windowId != RulesWindowId::RuleEditor) {
+            continue;
+        }
+        if (dispatchControl(event.id)) {
+            return;
+        }
+    }
+    // The program is quitting: the editor closes as if cancelled.
+    closeRuleSheet();
+}
+
+void RuleEditor::open()
+{
+    m_sheet = std::make_unique<RuleEditorSheet>(m_form, m_context.events, m_rulesWindow);
+    RuleEditorSheet& sheet = *m_sheet;
+    sheet.patternField->setTypingLimit(1024);
+    sheet.presets->addItems(patternPresets(m_context.locations));
+    sheet.presets->setCurrentIndex(0);
+    sheet.actions->addItems(ActionNames);
+    if (m_form == EditorForm::Add) {
+        sheet.patternField->setPlaceholderText(QStringLiteral("Enter or choose a directory path"));
+        sheet.triggers->addItems(ordinaryTriggers());
+        sheet.triggers->setCurrentIndex(0);
+        createExtensionField({QStringLiteral(".mp4"), QStringLiteral(".zip"), QStringLiteral(".html"),
+                              QStringLiteral(".png")});
+        sheet.actions->setCurrentIndex(0);
+    } else {
+        const Rule& rule = m_context.rules[*m_editedRule];
+        sheet.patternField->setText(rule.filePattern);
+        createExtensionField(splitExtensionTokens(rule.extensions));
+        sheet.actions->setCurrentIndex(static_cast<int>(-1));
+        const QString wanted = lowerCase(trimSpaces(rule.action));
+        for (int i = 0; i < sheet.actions->count(); ++i) {
+            if (lowerCase(trimSpaces(sheet.actions->itemText(i))) == wanted) {
+                sheet.actions->setCurrentIndex(i);
+                break;
+            }
+        }
+    }
+    m_options = std::make_unique<ActionOptionsRow>(m_context, sheet, m_form, m_editedRule);
+    m_options->setUp();
+    if (m_form == EditorForm::Add) {
+        fillTriggerChoices(sheet.patternField->text(), QString());
+    } else {
+        fillTriggerChoices(m_context.rules[*m_editedRule].filePattern, m_context.rules[*m_editedRule].trigger);
+        applyTriggerSelection();
+    }
+    sheet.show();
+}
+
+void RuleEditor::createExtensionField(const QStringList& tokens)
+{
+    auto* field = new ExtensionTokenField(m_sheet->tokenSlot);
+    field->setObjectName(QStringLiteral("ExtensionTokenField"));
+    field->setGeometry(m_sheet->tokenSlot->rect());
+    field->setTokens(tokens);
+    m_tokenField = field;
+    // The connection ends with the field or the editor's sheet, whichever goes first.
+    QObject::connect(field, &ExtensionTokenField::tokensEdited, m_sheet.get(), [this] { onExtensionTokensChanged(); });
+}
+
+void RuleEditor::onExtensionTokensChanged()
+{
+    if (!m_tokenField) {
+        return;
+    }
+    const QStringList tokens = m_tokenField->tokens();
+    if (tokens.size() <= MaxExtensions) {
+        return;
+    }
+    m_tokenField->setTokens(tokens.first(MaxExtensions));
+    m_context.dialogs.messageBox(QStringLiteral("Limit"),
+                                 QStringLiteral("Maximum of %1 extensions allowed.").arg(MaxExtensions));
+}
+
+bool RuleEditor::dispatchControl(int id)
+{
+    switch (id) {
+    case EditorControl::PatternField:
+        onPatternEvent();
+        break;
+    case EditorControl::PatternBrowse:
+        chooseFolder();
+        break;
+    case EditorControl::Presets:
+        onPresetChosen();
+        break;
+    case EditorControl::Trigger:
+        applyTriggerSelection();
+        break;
+    case EditorControl::Action:
+        m_options->onActionChanged();
+        break;
+    case EditorControl::OptionsBrowse:
+        m_options->onBrowse();
+        break;
+    case EditorControl::Play:
+        m_options->onPlay();
+        break;
+    case EditorControl::Save:
+        return save();
+    case EditorControl::Cancel:
+        closeRuleSheet();
+        return true;
+    default:
+        break;
+    }
+    return false;
+}
+
+void RuleEditor::fillTriggerChoices(const QString& pattern, const QString& preferredTrigger)
+{
+    QComboBox& triggers = *m_sheet->triggers;
+    triggers.clear();
+    const QStringList choices = triggerChoicesFor(pattern, m_context.locations);
+    triggers.addItems(choices);
+    triggers.setCurrentIndex(static_cast<int>(preferredChoice(choices, preferredTrigger)));
+}
+
+void RuleEditor::applyTriggerSelection()
+{
+    const bool ordinary = !isVolumeTrigger(selectedText(*m_sheet->triggers));
+    // A disabled token field keeps its tokens.
+    if (m_tokenField) {
+        m_tokenField->setEnabled(ordinary);
+    }
+    m_sheet->presets->setEnabled(ordinary);
+}
+
+QString RuleEditor::currentTrigger() const
+{
+    return selectedText(*m_sheet->triggers);
+}
+
+void RuleEditor::onPatternEvent()
+{
+    const QString preferred = m_form == EditorForm::Edit ? m_context.rules[*m_editedRule].trigger : QString();
+    fillTriggerChoices(m_sheet->patternField->text(), preferred);
+    applyTriggerSelection();
+}
+
+void RuleEditor::onPresetChosen()
+{
+    QString preset = m_sheet->presets->currentText();
+    if (preset == QLatin1String(CustomPreset)) {
+        return;
+    }
+    QString preferred;
+    if (m_form == EditorForm::Edit) {
+        preset = trimVolumePattern(preset, m_context.locations);
+        preferred = currentTrigger();
+    }
+    m_sheet->patternField->setText(preset);
+    fillTriggerChoices(preset, preferred);
+    applyTriggerSelection();
+}
+
+void RuleEditor::chooseFolder()
+{
+    const Locations& locations = m_context.locations;
+    const QString start = QFileInfo(locations.volumesRoot).isDir() ? locations.volumesRoot : locations.homeFolder;
+    QString chosen = m_context.fileChooser.chooseFolder(QStringLiteral("Select file or folder"), start);
+    if (chosen.isEmpty()) {
+        return;
+    }
+    if (m_form == EditorForm::Edit) {
+        chosen = trimVolumePattern(chosen, locations);
+    }
+    const QString trigger = currentTrigger();
+    m_sheet->patternField->setText(chosen);
+    // The field drops what the rules file cannot hold; the triggers follow what it shows.
+    fillTriggerChoices(m_sheet->patternField->text(), trigger);
+    applyTriggerSelection();
+}
+
+bool RuleEditor::save()
+{
+    const Locations& locations = m_context.locations;
+    QString pattern = m_sheet->patternField->text();
+    const QString trigger = selectedText(*m_sheet->triggers);
+    const QString action = selectedText(*m_sheet->actions);
+    const QString options = m_sheet->optionsField->text();
+    const QString reserved1;
+
+    const QStringList tokens = m_tokenField ? m_tokenField->tokens() : QStringList();
+    if (tokens.size() > MaxExtensions) {
+        refuse(QStringLiteral("You have added too many file extensions. A maximum of %1 is allowed.\n").arg(MaxExtensions),
+               MessageBoxFlag::NoteIcon);
+        return false;
+    }
+    const bool volume = isVolumeTrigger(trigger);
+    const QString extensions =
+        m_form == EditorForm::Add && volume ? QString() : withoutFieldBreakers(joinExtensionTokens(tokens));
+    pattern = trimVolumePattern(pattern, locations);
+    if (volume && trimSpaces(pattern) == bareVolumesRoot(locations)) {
+        pattern = locations.volumesRoot + u'*';
+    }
+
+    if (trimSpaces(pattern).isEmpty()) {
+        refuse(m_form == EditorForm::Edit ? QStringLiteral("Path Pattern cannot be empty.\n")
+                                          : QStringLiteral("The File Path Pattern cannot be empty.\n"),
+               MessageBoxFlag::StopIcon);
+        return false;
+    }
+    if (trimSpaces(trigger).isEmpty()) {
+        refuse(QStringLiteral("You must select a Condition.\n"), MessageBoxFlag::StopIcon);
+        return false;
+    }
+    if (trimSpaces(action).isEmpty()) {
+        refuse(QStringLiteral("You must select an Action.\n"), MessageBoxFlag::StopIcon);
+        return false;
+    }
+    if (isDuplicateRule(m_context.rules, pattern, trigger, extensions, reserved1, m_editedRule)) {
+        refuse(QStringLiteral("A rule cannot be created with the same path, condition, and file extension(s) as another.\n"),
+               MessageBoxFlag::StopIcon);
+        return false;
+    }
+
+    if (m_form == EditorForm::Edit) {
+        Rule& rule = m_context.rules[*m_editedRule];
+        rule.filePattern = pattern;
+        rule.trigger = trigger;
+        rule.extensions = normaliseExtensions(extensions);
+        rule.reserved1 = reserved1;
+        rule.action = action;
+        rule.actionOptions = options;
+    } else {
+        m_context.rules.append(
+            Rule{pattern, trigger, normaliseExtensions(extensions), reserved1, QString(), action, options});
+    }
+    saveRules(m_context.rules, locations.rulesFile());
+    closeRuleSheet();
+    return true;
+}
+
+void RuleEditor::refuse(const QString& message, int flags)
+{
+    m_context.dialogs.messageBox(QStringLiteral("Error!"), message, flags);
+}
+
+void RuleEditor::closeRuleSheet()
+{
+    m_sheet->hide();
+    // The token field stops reporting before it goes, and goes before its window.
+    if (m_tokenField) {
+        QObject::disconnect(m_tokenField, nullptr, m_sheet.get(), nullptr);
+        delete m_tokenField.data();
+    }
+    m_options.reset();
+    m_sheet.reset();
+    if (m_rulesWindow.isVisible()) {
+        m_rulesWindow.raise();
+        m_rulesWindow.activateWindow();
+    }
+    m_rulesWindow.list().setFocus();
+}
+
+void runAddRuleSheet(RulesContext& context, RulesWindow& rulesWindow)
+{
+    if (context.rules.size() >= MaxRules) {
+        context.dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("A maximum of 24 Rules is currently allowed.\n"),
+                                   MessageBoxFlag::StopIcon);
+        return;
+    }
+    RuleEditor(context, rulesWindow, std::nullopt).run();
+}
+
+void runEditRuleSheet(RulesContext& context, RulesWindow& rulesWindow, qsizetype index)
+{
+    if (index < 0 || index >= context.rules.size()) {
+        return;
+    }
+    RuleEditor(context, rulesWindow, index).run();
+}

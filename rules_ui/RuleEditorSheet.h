@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+class ExtensionTokenField;
+class ProgramEventQueue;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class RuleTextField;
+
+/// Which form of the rule editor is open.
+enum class EditorForm { Add, Edit };
+
+/// The rule editor's window (window 3), window-modal over the rules window: its controls at
+/// their fixed places. User actions become control events of window 3; a close request
+/// becomes a close event, which the editor ignores.
+class RuleEditorSheet : public QWidget {
+    Q_OBJECT
+public:
+    RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWidget& rulesWindow);
+
+    RuleTextField* patternField = nullptr;
+    QPushButton* patternBrowse = nullptr;
+    QComboBox* presets = nullptr;
+    QComboBox* triggers = nullptr;
+    QWidget* tokenSlot = nullptr;
+    QComboBox* actions = nullptr;
+    RuleTextField* optionsField = nullptr;
+    QPushButton* optionsBrowse = nullptr;
+    QPushButton* play = nullptr;
+    QPushButton* cancel = nullptr;
+    QPushButton* save = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* addLabel(const QString& text, const QRect& place);
+    QPushButton* addButton(int id, const QString& caption, const QRect& place);
+    QComboBox* addPopup(int id, const QRect& place);
+    RuleTextField* addTextField(int id, const QRect& place);
+    void postControl(int id);
+
+    ProgramEventQueue& m_events;
+};

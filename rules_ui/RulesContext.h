@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Rule.h"
+
+class Dialogs;
+class FileChooser;
+class ProgramEventQueue;
+class SoundPlayer;
+struct Locations;
+struct SoundChoice;
+
+/// What the rules window and the rule editor work with: the rule list, the program event
+/// queue their loops pull from, and the seams for dialogs, choosers and sounds.
+struct RulesContext {
+    RuleList& rules;
+    const Locations& locations;
+    ProgramEventQueue& events;
+    Dialogs& dialogs;
+    FileChooser& fileChooser;
+    SoundPlayer& sounds;
+    SoundChoice& soundChoice;
+    /// Set when the program must end (a quit signal); the windows' loops then close at once.
+    const bool& quitRequested;
+};

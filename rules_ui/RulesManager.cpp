@@ -1,0 +1,161 @@
+#include "rules_ui/RulesManager.h"
+
+#include "core/RuleValidation.h"
+#include "core/RulesFile.h"
+#include "platform/Dialogs.h"
+#include "platform/ProgramEventQueue.h"
+#include "rules_ui/RuleEditor.h"
+#include "rules_ui/RulesContext.h"
+#include "rules_ui/RulesIds.h"
+#include "rules_ui/RulesWindow.h"
+
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+/// The rules window's loop and the handlers of its buttons.
+class RulesManager {
+public:
+    RulesManager(RulesContext& context, RulesWindow& window)
+        : m_context(context)
+        , m_window(window)
+    {
+    }
+
+    void run()
+    {
+        while (!m_context.quitRequested) {
+            updateRulesLabel();
+            const ProgramEvent event = m_context.events.waitForEvent();
+            if (event.kind == ProgramEventKind::WindowClose && event.windowId == RulesWindowId::Rules) {
+                return;
+            }
+            // Menu, tray, custom and other windows' events are consumed and dropped.
+            if (event.kind == ProgramEventKind::Control && event.windowId == RulesWindowId::Rules) {
+                dispatchControl(event.id);
+            }
+        }
+    }
+
+    void setInitialStates()
+    {
+        refillRuleRows();
+        const qsizetype count = m_context.rules.size();
+        m_window.button(RulesControl::Remove)->setEnabled(count > 0);
+        m_window.button(RulesControl::Add)->setEnabled(count < MaxRules);
+        m_window.button(RulesControl::Edit)->setEnabled(false);
+    }
+
+    void updateRulesLabel() { m_window.setRemainingText(remainingRulesText(m_context.rules.size())); }
+
+private:
+    void dispatchControl(int id)
+    {
+        switch (id) {
+        case RulesControl::List:
+            onListClicked();
+            break;
+        case RulesControl::Add:
+            runAddRuleSheet(m_context, m_window);
+            saveAndReload();
+            updateAddButton();
+            break;
+        case RulesControl::Edit:
+            if (const int row = m_window.selectedRow(); row >= 0) {
+                runEditRuleSheet(m_context, m_window, row);
+                saveAndReload();
+            }
+            break;
+        case RulesControl::Defaults:
+            useDefaultRules();
+            break;
+        case RulesControl::Remove:
+            removeSelectedRule();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void onListClicked()
+    {
+        const bool selected = m_window.selectedRow() >= 0;
+        m_window.button(RulesControl::Remove)->setEnabled(selected);
+        m_window.button(RulesControl::Edit)->setEnabled(selected);
+    }
+
+    void useDefaultRules()
+    {
+        const int answer = m_context.dialogs.messageBox(
+            QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to replace your Rules with the defaults?\n"),
+            MessageBoxFlag::YesNo);
+        if (answer != MessageBoxResult::Yes) {
+            return;
+        }
+        m_context.rules.clear();
+        m_window.refillRuleRows(m_context.rules);
+        installDefaultRules(m_context.rules, m_context.locations);
+        saveAndReload();
+        updateAddButton();
+    }
+
+    void removeSelectedRule()
+    {
+        const int row = m_window.selectedRow();
+        if (row >= 0 && row < m_context.rules.size()) {
+            m_context.rules.removeAt(row);
+            m_window.removeRow(row);
+            // Rebuilt from the reloaded list, so rows and rules stay in step even when the file
+            // could not be written and the reload brought the rule back.
+            saveAndReload();
+        }
+        updateAddButton();
+        if (m_context.rules.isEmpty()) {
+            m_window.button(RulesControl::Remove)->setEnabled(false);
+            m_window.button(RulesControl::Edit)->setEnabled(false);
+        }
+    }
+
+    /// Writes the list, reads it back (so the rows show what the file holds) and rebuilds the rows.
+    void saveAndReload()
+    {
+        const QString file = m_context.locations.rulesFile();
+        saveRules(m_context.rules, file);
+        loadRules(m_context.rules, file);
+        refillRuleRows();
+    }
+
+    void refillRuleRows() { m_window.refillRuleRows(m_context.rules); }
+
+    void updateAddButton() { m_window.button(RulesControl::Add)->setEnabled(m_context.rules.size() < MaxRules); }
+
+    RulesContext& m_context;
+    RulesWindow& m_window;
+};
+
+} // namespace
+
+void openRulesWindow(RulesContext& context, QWidget& mainWindow)
+{
+    context.dialogs.activateSelf();
+    RulesWindow window(context.events);
+    const QRect over = mainWindow.frameGeometry();
+    window.move(over.center() - QPoint(window.width() / 2, window.height() / 2));
+    window.show();
+    mainWindow.setEnabled(false);
+
+    RulesManager manager(context, window);
+    manager.updateRulesLabel();
+    manager.setInitialStates();
+    window.raise();
+    window.activateWindow();
+    window.list().setFocus();
+    manager.run();
+
+    window.hide();
+    mainWindow.setEnabled(true);
+    if (mainWindow.isVisible()) {
+        mainWindow.activateWindow();
+    }
+}

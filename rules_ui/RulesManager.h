@@ -1,0 +1,9 @@
+#pragma once
+
+class QWidget;
+struct RulesContext;
+
+/// Opens the rules window centred over `mainWindow`, which stays disabled meanwhile; runs the
+/// window's own loop over the program event queue until it is closed (or the program quits),
+/// then closes it and returns.
+void openRulesWindow(RulesContext& context, QWidget& mainWindow);

@@ -1,0 +1,111 @@
+#include "rules_ui/RulesWindow.h"
+
+#include "platform/ProgramEventQueue.h"
+#include "rules_ui/RulesIds.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+
+RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_events(events)
+{
+    setObjectName(QStringLiteral("RulesWindow"));
+    setWindowTitle(QStringLiteral("Manage Pathwarden Rules"));
+    setFixedSize(730, 324);
+
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("control%1").arg(RulesControl::List));
+    m_list->setGeometry(20, 10, 690, 244);
+    m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"),
+                             QStringLiteral("Extensions"), QStringLiteral("Action")});
+    const int widths[] = {310, 130, 150, 110};
+    for (int column = 0; column < 4; ++column) {
+        m_list->header()->resizeSection(column, widths[column]);
+    }
+    m_list->header()->setSectionsMovable(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->setRootIsDecorated(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setAlternatingRowColors(true);
+    m_list->setUniformRowHeights(true);
+    m_controls.insert(RulesControl::List, m_list);
+    connect(m_list, &QTreeWidget::itemClicked, this, [this] { postControl(RulesControl::List); });
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(RulesControl::List); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { postControl(RulesControl::List); });
+
+    m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("control%1").arg(RulesControl::RemainingLabel));
+    m_label->setGeometry(10, 264, 720, 25);
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont labelFont = font();
+    labelFont.setPointSize(12);
+    m_label->setFont(labelFont);
+    m_controls.insert(RulesControl::RemainingLabel, m_label);
+
+    addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30});
+    addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30});
+    addButton(RulesControl::Edit, QStringLiteral("Edit"), {200, 284, 100, 30});
+    addButton(RulesControl::Defaults, QStringLiteral("Use Default Rules"), {550, 284, 160, 30});
+}
+
+QPushButton* RulesWindow::button(int id) const
+{
+    return qobject_cast<QPushButton*>(control(id));
+}
+
+void RulesWindow::refillRuleRows(const RuleList& rules)
+{
+    const QSignalBlocker blocker(m_list);
+    m_list->clear();
+    const QIcon folder = QIcon::fromTheme(QStringLiteral("folder"), style()->standardIcon(QStyle::SP_DirIcon));
+    for (const Rule& rule : rules) {
+        auto* row = new QTreeWidgetItem(m_list, {rule.filePattern, rule.trigger, rule.extensions, rule.action});
+        row->setIcon(0, folder);
+    }
+}
+
+void RulesWindow::removeRow(int row)
+{
+    const QSignalBlocker blocker(m_list);
+    delete m_list->takeTopLevelItem(row);
+}
+
+int RulesWindow::selectedRow() const
+{
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+}
+
+void RulesWindow::setRemainingText(const QString& text)
+{
+    m_label->setText(text);
+}
+
+void RulesWindow::closeEvent(QCloseEvent* event)
+{
+    // The window's loop closes it, in its own order.
+    event->ignore();
+    m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = RulesWindowId::Rules});
+}
+
+void RulesWindow::addButton(int id, const QString& caption, const QRect& place)
+{
+    auto* pushButton = new QPushButton(caption, this);
+    pushButton->setObjectName(QStringLiteral("control%1").arg(id));
+    pushButton->setGeometry(place);
+    pushButton->setAutoDefault(false);
+    connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
+    m_controls.insert(id, pushButton);
+}
+
+void RulesWindow::postControl(int id)
+{
+    m_events.post({.kind = ProgramEventKind::Control, .windowId = RulesWindowId::Rules, .id = id});
+}

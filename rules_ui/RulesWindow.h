@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Rule.h"
+
+#include <QHash>
+#include <QWidget>
+
+class ProgramEventQueue;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+/// The rules window (window 2): the list of rules, the remaining-rules label and the four
+/// buttons at their fixed places. Clicks become control events and the close button a close
+/// event of window 2; the window decides nothing itself.
+class RulesWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit RulesWindow(ProgramEventQueue& events, QWidget* parent = nullptr);
+
+    /// The control with this id, or null.
+    QWidget* control(int id) const { return m_controls.value(id); }
+    QPushButton* button(int id) const;
+    QTreeWidget& list() const { return *m_list; }
+
+    /// Removes every row and adds one per rule, in list order.
+    void refillRuleRows(const RuleList& rules);
+    /// Removes the row at `row`.
+    void removeRow(int row);
+    /// The selected row, or -1.
+    int selectedRow() const;
+    void setRemainingText(const QString& text);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void addButton(int id, const QString& caption, const QRect& place);
+    void postControl(int id);
+
+    ProgramEventQueue& m_events;
+    QHash<int, QWidget*> m_controls;
+    QTreeWidget* m_list = nullptr;
+    QLabel* m_label = nullptr;
+};
