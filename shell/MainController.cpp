@@ -6,6 +6,8 @@
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
+#include "rules_ui/RulesContext.h"
+#include "rules_ui/RulesManager.h"
 #include "settings/AutostartEntry.h"
 #include "settings/StartAtLogin.h"
 #include "shell/AppState.h"
@@ -24,6 +26,15 @@
 #include <QUrl>
 
 namespace {
+
+/// Opens the rules window over the main window; returns when it is closed.
+void manageRules(AppState& state, QWidget& mainWindow)
+{
+    RulesContext context{state.rules,         state.locations,           state.events,
+                         state.services.dialogs, state.services.fileChooser, state.services.sounds,
+                         state.soundChoice,   state.quitRequested};
+    openRulesWindow(context, mainWindow);
+}
 
 QList<QRect> screenRectangles()
 {
@@ -146,6 +157,9 @@ void MainController::dispatchMenu(int id)
     case MenuId::ToggleWatching:
         toggleWatching();
         break;
+    case MenuId::OpenRules:
+        manageRules(m_state, *m_window);
+        break;
     case MenuId::HideWindow:
         hideMainWindow();
         break;
@@ -186,6 +200,9 @@ void MainController::dispatchControl(int id)
         if (m_watcher->isWatching()) {
             stopSequence();
         }
+        break;
+    case MainControl::ManageRules:
+        manageRules(m_state, *m_window);
         break;
     case MainControl::Options:
         m_window->optionsMenu().popup(QCursor::pos());
