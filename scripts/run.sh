@@ -18,6 +18,11 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         sleep 0.1
     done
     trayer --edge top --align right --widthtype request --height 24 &
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        XDG_RUNTIME_DIR=$(mktemp -d)
+        chmod 0700 "$XDG_RUNTIME_DIR"
+        export XDG_RUNTIME_DIR
+    fi
     exec_in_background=1
 fi
 
