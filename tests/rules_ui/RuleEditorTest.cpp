@@ -1,0 +1,514 @@
+#include "tests/monitor/SoundFixtures.h"
+#include "rules_ui/ActionOptionsRow.h"
+#include "tests/rules_ui/RulesHarness.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+const QString TooLong =
+    QStringLiteral("Error!:The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n");
+const QString Duplicate =
+    QStringLiteral("Error!:A rule cannot be created with the same path, condition, and file extension(s) as another.\n");
+
+Rule downloadsRule()
+{
+    return makeRule(QStringLiteral("/home/*/Downloads/*"), QStringLiteral("Created"), QStringLiteral(".png"),
+                    QStringLiteral("Log Event"));
+}
+
+} // namespace
+
+class RuleEditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addFormOpensWithItsDefaults()
+    {
+        RulesHarness harness;
+        harness.useDefaultRules();
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QVERIFY(editor);
+            QCOMPARE(editor->windowModality(), Qt::WindowModal);
+            QCOMPARE(editor->save->text(), QStringLiteral("Save Rule"));
+            QCOMPARE(editor->patternField->placeholderText(), QStringLiteral("Enter or choose a directory path"));
+            QCOMPARE(editor->presets->currentText(), QStringLiteral("Custom..."));
+            QCOMPARE(editor->presets->count(), 10);
+            QCOMPARE(editor->triggers->currentText(), QStringLiteral("Created"));
+            QCOMPARE(editor->triggers->count(), 6);
+            QCOMPARE(harness.tokenField()->tokens(), (QStringList{".mp4", ".zip", ".html", ".png"}));
+            QCOMPARE(editor->actions->currentText(), QStringLiteral("Display Alert"));
+            QCOMPARE(editor->optionsField->placeholderText(), QStringLiteral("Enter a custom message up to 128 characters"));
+            QVERIFY(!editor->optionsBrowse->isEnabled());
+            QVERIFY(!editor->play->isEnabled());
+            harness.editorClick(editor->cancel);
+        });
+        harness.then([&] {
+            QVERIFY(!harness.editor());
+            harness.closeWindow();
+        });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules, defaultRules(harness.locations));
+    }
+
+    void addFormVolumePreset()
+    {
+        RulesHarness harness;
+        harness.useDefaultRules();
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] { harness.choose(harness.editor()->presets, QStringLiteral("/media/*")); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QCOMPARE(editor->patternField->text(), QStringLiteral("/media/*"));
+            QCOMPARE(editor->triggers->count(), 2);
+            QCOMPARE(editor->triggers->currentText(), QStringLiteral("Volume Mounted"));
+            QVERIFY(!harness.tokenField()->isEnabled());
+            QVERIFY(!editor->presets->isEnabled());
+            harness.editorClick(editor->save); // the default rule has this pattern and trigger
+        });
+        harness.then([&] {
+            QCOMPARE(harness.messages(), QStringList{Duplicate});
+            harness.choose(harness.editor()->triggers, QStringLiteral("Volume Unmounted"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.size(), 7);
+        QCOMPARE(harness.rules.last(),
+                 makeRule(QStringLiteral("/media/*"), QStringLiteral("Volume Unmounted"), QString(), QStringLiteral("Display Alert")));
+    }
+
+    void addFormVolumePatternsAreTrimmedAtSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("folder contents") << QStringLiteral("/media/Backup/*") << QStringLiteral("/media/Backup");
+        QTest::newRow("volumes root") << QStringLiteral("/media/") << QStringLiteral("/media/*");
+        // Offered the volume triggers (the test trims) but not trimmed at save (that test does not).
+        QTest::newRow("leading space") << QStringLiteral(" /media/Backup/") << QStringLiteral("/media/Backup/*");
+    }
+
+    void addFormVolumePatternsAreTrimmedAtSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] { QTest::keyClicks(harness.editor()->patternField, typed); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->triggers->itemText(0), QStringLiteral("Volume Mounted"));
+            harness.choose(harness.editor()->triggers, QStringLiteral("Volume Unmounted"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.size(), 1);
+        QCOMPARE(harness.rules[0].filePattern, stored);
+        QCOMPARE(harness.rules[0].extensions, QString());
+    }
+
+    void editFormVolumePresetIsTrimmed()
+    {
+        RulesHarness harness;
+        harness.useRules({downloadsRule()});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            // Settle the focus first: any event of the pattern field brings back the stored trigger.
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            harness.editor()->presets->setFocus();
+        });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->save->text(), QStringLiteral("Save Changes"));
+            harness.choose(harness.editor()->triggers, QStringLiteral("Deleted"));
+        });
+        harness.then([&] { harness.choose(harness.editor()->presets, QStringLiteral("/media/*")); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QCOMPARE(editor->patternField->text(), QStringLiteral("/media"));
+            QCOMPARE(editor->triggers->count(), 6);
+            QCOMPARE(editor->triggers->currentText(), QStringLiteral("Deleted"));
+            QVERIFY(harness.tokenField()->isEnabled());
+            QVERIFY(editor->presets->isEnabled());
+            harness.editorClick(editor->save);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules, (RuleList{makeRule(QStringLiteral("/media"), QStringLiteral("Deleted"), QStringLiteral(".png"),
+                                                   QStringLiteral("Log Event"))}));
+    }
+
+    void clickingIntoThePatternFieldResetsTheAddFormTrigger()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] { harness.choose(harness.editor()->triggers, QStringLiteral("Deleted")); });
+        harness.then([&] { emit harness.editor()->patternField->focusGained(); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->triggers->currentText(), QStringLiteral("Created"));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void duplicateTest_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("reserved1");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral(".png") << QString() << true;
+        QTest::newRow("letter case") << QStringLiteral("/home/*/downloads/*") << QStringLiteral(".png") << QString() << false;
+        QTest::newRow("PNG token") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral("PNG") << QString() << true;
+        QTest::newRow("trailing slash") << QStringLiteral("/home/*/Downloads/") << QStringLiteral(".png") << QString() << false;
+        QTest::newRow("stored reserved1") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral(".png")
+                                          << QStringLiteral("x") << false;
+    }
+
+    void duplicateTest()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, token);
+        QFETCH(QString, reserved1);
+        QFETCH(bool, refused);
+        RulesHarness harness;
+        Rule stored = downloadsRule();
+        stored.reserved1 = reserved1;
+        harness.useRules({stored});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QTest::keyClicks(editor->patternField, pattern);
+            harness.tokenField()->setTokens({token});
+            harness.choose(editor->actions, QStringLiteral("Log Event"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] {
+            QCOMPARE(harness.editor() != nullptr, refused);
+            if (refused) {
+                QCOMPARE(harness.messages(), QStringList{Duplicate});
+                harness.editorClick(harness.editor()->cancel);
+            }
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.size(), refused ? 1 : 2);
+    }
+
+    void editingARuleWithoutChangesSavesAndEmptiesReserved1()
+    {
+        RulesHarness harness;
+        Rule stored = downloadsRule();
+        stored.reserved1 = QStringLiteral("hand-made");
+        stored.reserved2 = QStringLiteral("kept");
+        harness.useRules({stored, downloadsRule()});
+        harness.then([&] { harness.selectRow(1); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] {
+            QCOMPARE(harness.messages(), QStringList{Duplicate}); // now both are the same rule
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules[1], downloadsRule());
+        QCOMPARE(harness.rules[0].reserved2, QStringLiteral("kept"));
+    }
+
+    void tenExtensionsAreRefusedThenCutAtTheFirstChange()
+    {
+        RulesHarness harness;
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"),
+                                   QStringLiteral(".a,.b,.c,.d,.e,.f,.g,.h,.i,.j"), QStringLiteral("Log Event"))});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QCOMPARE(harness.tokenField()->tokens().size(), 10);
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.messages(),
+                     QStringList{QStringLiteral("Error!:You have added too many file extensions. A maximum of 8 is allowed.\n")});
+            QCOMPARE(harness.dialogs.shown().back().icon, DialogIcon::Note);
+            harness.tokenField()->removeToken(9);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.tokenField()->tokens(), (QStringList{".a", ".b", ".c", ".d", ".e", ".f", ".g", ".h"}));
+            QCOMPARE(harness.messages().last(), QStringLiteral("Limit:Maximum of 8 extensions allowed."));
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules[0].extensions, QStringLiteral(".a,.b,.c,.d,.e,.f,.g,.h"));
+    }
+
+    void typedAndPastedTokensStopAtEight()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            ExtensionTokenField* field = harness.tokenField();
+            QTest::keyClicks(field->entry(), QStringLiteral("PNG,jpg,"));
+            QCOMPARE(field->tokens(), (QStringList{".mp4", ".zip", ".html", ".png", "PNG", "jpg"}));
+            QTest::keyClicks(field->entry(), QStringLiteral("c"));
+            QTest::keyClick(field->entry(), Qt::Key_Return);
+            QTest::keyClicks(field->entry(), QStringLiteral("d,e"));
+            QCOMPARE(field->tokens().size(), 8);
+            QCOMPARE(field->tokens().last(), QStringLiteral("d"));
+            QCOMPARE(harness.messages(), QStringList{QStringLiteral("Limit:Maximum of 8 extensions allowed.")});
+            field->setTokens({});
+            QGuiApplication::clipboard()->setText(QStringLiteral("a,b,c,d,e,f,g,h,i,j"));
+            field->entry()->paste();
+            QCOMPARE(field->tokens(), (QStringList{"a", "b", "c", "d", "e", "f", "g", "h"}));
+            QCOMPARE(harness.messages().size(), 2);
+            field->setTokens({});
+            harness.tokenField()->setTokens({QStringLiteral("x")});
+            QTest::keyClick(field->entry(), Qt::Key_Backspace);
+            QCOMPARE(field->tokens(), QStringList());
+            QTest::keyClicks(field->entry(), QStringLiteral("a|b,"));
+            QCOMPARE(field->tokens(), QStringList{QStringLiteral("ab")});
+        });
+        harness.then([&] {
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void actionIsMatchedIgnoringCase()
+    {
+        RulesHarness harness;
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral(" launch app")),
+                          makeRule(QStringLiteral("/tmp/b"), QStringLiteral("Created"), QString(), QStringLiteral("Beep"))});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->actions->currentText(), QStringLiteral("Launch App"));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.selectRow(1); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->actions->currentIndex(), -1);
+            QCOMPARE(harness.editor()->optionsField->typingLimit(), OptionsTypingLimit::None);
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.messages(), QStringList{QStringLiteral("Error!:You must select an Action.\n")});
+            harness.choose(harness.editor()->actions, QStringLiteral("Flash Screen"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules[1].action, QStringLiteral("Flash Screen"));
+    }
+
+    void emptyPatternMessagesDifferByForm()
+    {
+        RulesHarness harness;
+        harness.useRules({downloadsRule()});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] { QTest::keyClicks(harness.editor()->patternField, QStringLiteral("   ")); });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.editorClick(harness.editor()->cancel); });
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] { harness.editor()->patternField->setText(QStringLiteral("  ")); });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.editorClick(harness.editor()->cancel); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.messages(), (QStringList{QStringLiteral("Error!:The File Path Pattern cannot be empty.\n"),
+                                                  QStringLiteral("Error!:Path Pattern cannot be empty.\n")}));
+        QCOMPARE(harness.rules, RuleList{downloadsRule()});
+    }
+
+    void typingLimitsAndRefusedCharacters()
+    {
+        RulesHarness harness;
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral("Play Sound"))});
+        const QString longPath = u'/' + QString(300, u'p');
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QTest::keyClicks(editor->optionsField, QString(130, u'm'));
+            QCOMPARE(editor->optionsField->text().size(), 128);
+            QTest::keyClicks(editor->patternField, QStringLiteral("/tmp/a|b") + QString(1100, u'x'));
+            QCOMPARE(editor->patternField->text().size(), 1024);
+            QVERIFY(editor->patternField->text().startsWith(QStringLiteral("/tmp/ab")));
+            editor->patternField->clear();
+            QGuiApplication::clipboard()->setText(QStringLiteral("/tmp/x|\ny"));
+            editor->patternField->paste();
+            QCOMPARE(editor->patternField->text(), QStringLiteral("/tmp/xy"));
+            editor->optionsField->clear();
+            QTest::keyClicks(editor->optionsField, QStringLiteral("Look|here"));
+            QCOMPARE(editor->optionsField->text(), QStringLiteral("Lookhere"));
+            harness.chooser.queueChoice(longPath + QStringLiteral(".aiff"));
+            harness.choose(editor->actions, QStringLiteral("Play Sound"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->optionsBrowse); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->optionsField->text(), longPath + QStringLiteral(".aiff")); // shown whole
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            RuleTextField* field = harness.editor()->optionsField;
+            field->clear();
+            QTest::keyClicks(field, QString(1030, u'q'));
+            QCOMPARE(field->text().size(), 1024);
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void flashScreenAndLogEventEmptyAndDisableTheOptions()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            QTest::keyClicks(harness.editor()->optionsField, QStringLiteral("Hello"));
+            harness.choose(harness.editor()->actions, QStringLiteral("Flash Screen"));
+        });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            QCOMPARE(editor->optionsField->text(), QString());
+            QVERIFY(!editor->optionsField->isEnabled());
+            QVERIFY(!editor->optionsBrowse->isEnabled());
+            harness.choose(editor->actions, QStringLiteral("Display Alert"));
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor()->optionsField->isEnabled());
+            QCOMPARE(harness.editor()->optionsField->text(), QString());
+            harness.choose(harness.editor()->actions, QStringLiteral("Launch App"));
+        });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->optionsField->placeholderText(), QStringLiteral("Select an .app bundle"));
+            harness.chooser.queueChoice(QStringLiteral("/opt/Editor.app/"));
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.chooser.lastStartFolder, QStringLiteral("/usr/share/applications"));
+            QCOMPARE(harness.chooser.lastTitle, QStringLiteral("Select an application"));
+            QTest::keyClicks(harness.editor()->patternField, QStringLiteral("/tmp/*"));
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->save); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.last().actionOptions, QStringLiteral("/opt/Editor.app/"));
+    }
+
+    void soundLengthsAndTheEditFormStoreOnChoice()
+    {
+        RulesHarness harness;
+        const QString shortSound = harness.home.filePath(QStringLiteral("short.aiff"));
+        const QString fiveSeconds = harness.home.filePath(QStringLiteral("five.aiff"));
+        QVERIFY(writeToneAiff(shortSound, 216090)); // 4.9 s
+        QVERIFY(writeToneAiff(fiveSeconds, 220500)); // 5.0 s
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(),
+                                   QStringLiteral("Play Sound"), QStringLiteral("/x/Old.AIFF"))});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QVERIFY(!harness.editor()->play->isEnabled()); // ".AIFF" is not ".aiff"
+            QVERIFY(harness.editor()->optionsBrowse->isEnabled());
+            harness.chooser.queueChoice(fiveSeconds);
+            harness.chooser.queueChoice(QString()); // cancelled when it reopens
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.chooser.filesAsked, 2);
+            QCOMPARE(harness.messages(), QStringList{TooLong});
+            QCOMPARE(harness.dialogs.shown().back().icon, DialogIcon::Caution);
+            QCOMPARE(harness.chooser.lastTitle, QStringLiteral("Select an AIFF Audio File"));
+            QCOMPARE(harness.editor()->optionsField->text(), QStringLiteral("/x/Old.AIFF"));
+            harness.chooser.queueChoice(shortSound);
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor()->play->isEnabled());
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.sounds.calls, QStringList{QStringLiteral("play ") + shortSound});
+        QCOMPARE(harness.rules[0].actionOptions, shortSound);
+        QVERIFY(fileBytes(harness.locations.rulesFile()).contains(shortSound.toUtf8()));
+        QVERIFY(harness.soundChoice.chosenSoundPath.isEmpty()); // the edit form never sets it
+    }
+
+    void addFormPlayAfterACancelledChooserPlaysNothing()
+    {
+        RulesHarness harness;
+        const QString sound = harness.home.filePath(QStringLiteral("blip.aiff"));
+        QVERIFY(writeToneAiff(sound, 4410));
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] { harness.choose(harness.editor()->actions, QStringLiteral("Play Sound")); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->optionsField->placeholderText(), QStringLiteral("Select a custom .AIFF audio file"));
+            harness.editorClick(harness.editor()->optionsBrowse); // cancelled
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor()->play->isEnabled());
+            harness.editorClick(harness.editor()->play);
+            QVERIFY(harness.sounds.calls.isEmpty());
+            harness.chooser.queueChoice(sound);
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.chooser.lastTitle, QStringLiteral("Select an AIFF audio file"));
+            QCOMPARE(harness.soundChoice.chosenSoundPath, sound);
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.sounds.calls, (QStringList{QStringLiteral("play ") + sound, QStringLiteral("play ") + sound}));
+        QVERIFY(harness.rules.isEmpty());
+    }
+
+    void tenSheetsLeaveNothingBehind()
+    {
+        RulesHarness harness;
+        harness.useDefaultRules();
+        qsizetype widgetsBefore = 0;
+        harness.then([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            widgetsBefore = QApplication::allWidgets().size();
+        });
+        for (int i = 0; i < 10; ++i) {
+            harness.then([&] { harness.click(RulesControl::Add); });
+            harness.then([&] {
+                QTest::keyClicks(harness.tokenField()->entry(), QStringLiteral("x,"));
+                harness.editorClick(harness.editor()->cancel);
+            });
+        }
+        harness.then([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(QApplication::allWidgets().size(), widgetsBefore);
+            QCOMPARE(harness.window().findChildren<ExtensionTokenField*>().size(), 0);
+            harness.closeWindow();
+        });
+        QVERIFY(harness.run());
+    }
+};
+
+QTEST_MAIN(RuleEditorTest)
+#include "RuleEditorTest.moc"

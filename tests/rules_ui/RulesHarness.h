@@ -1,0 +1,176 @@
+#pragma once
+
+// The rules window and editor with a private home and doubles for dialogs, choosers and
+// sounds. A test lists steps; each runs while a window's loop waits with nothing queued, so
+// every step sees the previous step's events handled.
+
+#include "core/RulesFile.h"
+#include "monitor/SoundChoice.h"
+#include "platform/FileChooser.h"
+#include "platform/ModalTracker.h"
+#include "platform/ProgramEventQueue.h"
+#include "platform/ScriptedDialogs.h"
+#include "rules_ui/ExtensionTokenField.h"
+#include "rules_ui/RuleEditorSheet.h"
+#include "rules_ui/RuleTextField.h"
+#include "rules_ui/RulesContext.h"
+#include "rules_ui/RulesIds.h"
+#include "rules_ui/RulesManager.h"
+#include "rules_ui/RulesWindow.h"
+#include "tests/doubles/RecordingServices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+inline QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline Rule makeRule(const QString& pattern, const QString& trigger, const QString& extensions,
+                     const QString& action, const QString& options = {})
+{
+    return Rule{pattern, trigger, extensions, QString(), QString(), action, options};
+}
+
+class RulesHarness {
+public:
+    RulesHarness()
+        : locations(privateLocations(home.path() + u'/'))
+        , context{rules, locations, events, dialogs, chooser, sounds, soundChoice, quitRequested}
+    {
+        createDataFolder(locations);
+        mainWindow.setObjectName(QStringLiteral("MainWindow"));
+        mainWindow.resize(580, 530);
+        mainWindow.show();
+    }
+
+    /// Starts with these rules, saved to the rules file.
+    void useRules(const RuleList& initial)
+    {
+        rules = initial;
+        saveRules(rules, locations.rulesFile());
+    }
+    void useDefaultRules() { useRules(defaultRules(locations)); }
+
+    /// Adds a step to run while a loop waits.
+    void then(std::function<void()> step) { m_steps.push_back(std::move(step)); }
+
+    /// Opens the rules window and runs the steps; false when they did not finish in time.
+    bool run()
+    {
+        QTimer ticker;
+        QElapsedTimer clock;
+        clock.start();
+        bool timedOut = false;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!events.isEmpty() || QApplication::activePopupWidget()) {
+                return;
+            }
+            if (!m_steps.empty()) {
+                const std::function<void()> step = std::move(m_steps.front());
+                m_steps.pop_front();
+                step();
+            } else if (clock.elapsed() > 10000) {
+                timedOut = true;
+                quitRequested = true;
+                events.post({.kind = ProgramEventKind::Custom, .id = 0});
+            }
+        });
+        ticker.start(0);
+        openRulesWindow(context, mainWindow);
+        ticker.stop();
+        return !timedOut && m_steps.empty();
+    }
+
+    // Access to the windows while the loops run.
+    RulesWindow& window() const
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* rulesWindow = qobject_cast<RulesWindow*>(widget); rulesWindow && rulesWindow->isVisible()) {
+                return *rulesWindow;
+            }
+        }
+        qFatal("no rules window");
+    }
+    RuleEditorSheet* editor() const { return window().findChild<RuleEditorSheet*>(QStringLiteral("RuleEditor")); }
+    ExtensionTokenField* tokenField() const
+    {
+        return editor() ? editor()->findChild<ExtensionTokenField*>() : nullptr;
+    }
+    QPushButton* button(int id) const { return window().button(id); }
+    QString label() const { return window().control(RulesControl::RemainingLabel)->property("text").toString(); }
+    QStringList rowPatterns() const
+    {
+        QStringList patterns;
+        for (int i = 0; i < window().list().topLevelItemCount(); ++i) {
+            patterns << window().list().topLevelItem(i)->text(0);
+        }
+        return patterns;
+    }
+
+    // What the user does.
+    void click(int id) const { button(id)->click(); }
+    void selectRow(int row) const { window().list().setCurrentItem(window().list().topLevelItem(row)); }
+    void closeWindow() const { window().close(); }
+    void choose(QComboBox* popup, const QString& text) const
+    {
+        const int index = popup->findText(text);
+        popup->setCurrentIndex(index);
+        emit popup->activated(index);
+    }
+    void editorClick(QPushButton* pushButton) const { pushButton->click(); }
+    /// Posts an event as if a control had been used, also one that is disabled.
+    void post(int windowId, int id)
+    {
+        events.post({.kind = ProgramEventKind::Control, .windowId = windowId, .id = id});
+    }
+
+    /// Messages shown, as title and text.
+    QStringList messages() const
+    {
+        QStringList shown;
+        for (const ShownDialog& dialog : dialogs.shown()) {
+            if (dialog.kind == ShownDialog::Kind::MessageBox) {
+                shown << dialog.title + u':' + dialog.text;
+            }
+        }
+        return shown;
+    }
+
+    QTemporaryDir home;
+    const Locations locations;
+    ModalTracker tracker;
+    ScriptedDialogs dialogs{tracker};
+    ScriptedFileChooser chooser;
+    RecordingSounds sounds;
+    SoundChoice soundChoice;
+    ProgramEventQueue events;
+    RuleList rules;
+    bool quitRequested = false;
+    QWidget mainWindow;
+    RulesContext context;
+
+private:
+    static Locations privateLocations(const QString& home)
+    {
+        Locations locations = Locations::linux();
+        locations.homeFolder = home;
+        locations.dataFolder = home + QStringLiteral(".local/share/");
+        locations.resourcesFolder = home + QStringLiteral("share/");
+        locations.defaultRules.userDataSound = locations.resourcesFolder + QStringLiteral("alert.aiff");
+        return locations;
+    }
+
+    std::deque<std::function<void()>> m_steps;
+};
