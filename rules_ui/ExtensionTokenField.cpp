@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -148,7 +149,8 @@ void ExtensionTokenField::rebuildChips()
 
 void ExtensionTokenField::placeChips()
 {
-    const int width = m_scroll->viewport()->width();
+    // Computed from the field's own width: the viewport has its size only once it is shown.
+    const int width = this->width() - 2 * m_scroll->frameWidth() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int x = Gap;
     int y = Gap;
     int lineHeight = m_entry->sizeHint().height();

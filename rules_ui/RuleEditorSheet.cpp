@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
 RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWidget& rulesWindow)
     : QWidget(&rulesWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -36,7 +37,9 @@ RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWi
     addLabel(QStringLiteral("Action Options"), {20, 284, 120, 20});
     optionsField = addTextField(EditorControl::OptionsField, {140, 280, 360, 25});
     optionsBrowse = addButton(EditorControl::OptionsBrowse, QStringLiteral("Browse..."), {506, 280, 70, 25});
-    play = addButton(EditorControl::Play, QStringLiteral("\u23F5 Play"), {140, 312, 60, 22});
+    // The play symbol comes from the icon theme: common UI fonts lack the "⏵" character.
+    play = addButton(EditorControl::Play, QStringLiteral("Play"), {140, 312, 70, 22});
+    play->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start"), style()->standardIcon(QStyle::SP_MediaPlay)));
     cancel = addButton(EditorControl::Cancel, QStringLiteral("Cancel"), {300, 356, 100, 30});
     save = addButton(EditorControl::Save, edit ? QStringLiteral("Save Changes") : QStringLiteral("Save Rule"),
                      {440, 356, 140, 30});

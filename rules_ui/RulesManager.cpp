@@ -10,7 +10,10 @@
 #include "rules_ui/RulesWindow.h"
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,7 +144,14 @@ void openRulesWindow(RulesContext& context, QWidget& mainWindow)
     context.dialogs.activateSelf();
     RulesWindow window(context.events);
     const QRect over = mainWindow.frameGeometry();
-    window.move(over.center() - QPoint(window.width() / 2, window.height() / 2));
+    QPoint place = over.center() - QPoint(window.width() / 2, window.height() / 2);
+    // The main window hangs under the tray icon, often at a screen edge: keep this one whole.
+    if (const QScreen* screen = mainWindow.screen()) {
+        const QRect area = screen->availableGeometry();
+        place.setX(std::clamp(place.x(), area.left(), std::max(area.left(), area.right() + 1 - window.width())));
+        place.setY(std::clamp(place.y(), area.top(), std::max(area.top(), area.bottom() + 1 - window.height())));
+    }
+    window.move(place);
     window.show();
     mainWindow.setEnabled(false);
 
