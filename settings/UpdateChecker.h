@@ -4,7 +4,6 @@
 #include "settings/VersionFile.h"
 
 #include <QObject>
-
 #include <functional>
 #include <optional>
 #include <thread>
