@@ -106,8 +106,8 @@ public:
     {
         bool matched = false;
         for (const Rule& rule : m_rules) {
-            if (m_matcher.patternMatches(rule.filePattern, path) && triggerMatches(rule.trigger, kind)
-                && extensionMatches(rule.extensions, path)) {
+            if (m_matcher.patternMatches(rule.filePattern, path) && triggerMatches(rule.trigger, kind) &&
+                extensionMatches(rule.extensions, path)) {
                 matched = true;
                 m_actions.runAction(rule, path, kind);
             }

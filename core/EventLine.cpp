@@ -12,6 +12,5 @@ QString formatLocalClock(qint64 localSeconds)
 
 QString eventLine(qint64 localSeconds, EventKind kind, const QString& path)
 {
-    return formatLocalClock(localSeconds) + QStringLiteral(" | ") + eventKindName(kind)
-           + QStringLiteral(" | ") + path;
+    return formatLocalClock(localSeconds) + QStringLiteral(" | ") + eventKindName(kind) + QStringLiteral(" | ") + path;
 }

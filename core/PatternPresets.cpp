@@ -15,8 +15,8 @@ QStringList patternPresets(const Locations& locations)
 {
     // Browser extensions are the one preset no other location names; macOS has its own users root.
     const bool macos = locations.usersRoot == QLatin1String("/Users/");
-    const QString browserExtensions = macos ? QStringLiteral("*/Library/Safari/Extensions/*")
-                                            : QStringLiteral("*/.mozilla/firefox/*/extensions/*");
+    const QString browserExtensions =
+        macos ? QStringLiteral("*/Library/Safari/Extensions/*") : QStringLiteral("*/.mozilla/firefox/*/extensions/*");
     const DefaultRuleTexts& texts = locations.defaultRules;
     return {
         QString::fromLatin1(CustomPreset),

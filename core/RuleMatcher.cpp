@@ -101,8 +101,8 @@ bool RuleMatcher::ruleMatches(const Rule& rule, const QString& path, EventKind k
 {
     // The three tests have no side effects, so the cheapest runs first: most rules fail on the
     // trigger without running their expression.
-    return triggerMatches(rule.trigger, kind) && patternMatches(rule.filePattern, path)
-           && extensionMatches(rule.extensions, path);
+    return triggerMatches(rule.trigger, kind) && patternMatches(rule.filePattern, path) &&
+           extensionMatches(rule.extensions, path);
 }
 
 bool RuleMatcher::patternMatches(const QString& pattern, const QString& path)
@@ -141,8 +141,7 @@ RuleMatcher::Code RuleMatcher::compile(const QString& pattern, bool forReuse)
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
-                            PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &errorOffset,
-                            nullptr));
+                            PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &errorOffset, nullptr));
     if (code && forReuse) {
         // JIT costs more than one match saves, so only cached expressions get it. It is an
         // optimisation only: without it the interpreter gives the same answers.
@@ -162,7 +161,7 @@ bool RuleMatcher::run(const pcre2_code* code, const QString& path)
         m_subject = path.toUtf8();
     }
     const QByteArray& subject = m_subject;
-    const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(),
-                                   0, PCRE2_NO_UTF_CHECK, m_matchData.get(), m_matchContext.get());
+    const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(), 0,
+                                   PCRE2_NO_UTF_CHECK, m_matchData.get(), m_matchContext.get());
     return result >= 0;
 }

@@ -53,8 +53,8 @@ bool isDuplicateRule(const RuleList& rules, QStringView pattern, QStringView tri
             continue;
         }
         const Rule& rule = rules[i];
-        if (rule.filePattern == pattern && rule.trigger == trigger && rule.extensions == extensions
-            && rule.reserved1 == reserved1) {
+        if (rule.filePattern == pattern && rule.trigger == trigger && rule.extensions == extensions &&
+            rule.reserved1 == reserved1) {
             return true;
         }
     }

@@ -11,9 +11,8 @@ constexpr qsizetype FieldCount = 7;
 
 QString* fieldAt(Rule& rule, qsizetype index)
 {
-    QString* const fields[FieldCount] = {&rule.filePattern, &rule.trigger,   &rule.extensions,
-                                         &rule.reserved1,   &rule.reserved2, &rule.action,
-                                         &rule.actionOptions};
+    QString* const fields[FieldCount] = {&rule.filePattern, &rule.trigger, &rule.extensions,   &rule.reserved1,
+                                         &rule.reserved2,   &rule.action,  &rule.actionOptions};
     return fields[index];
 }
 
@@ -64,9 +63,8 @@ QString ruleLine(const Rule& rule)
     if (written.filePattern.endsWith(u'/')) {
         written.filePattern += u'*';
     }
-    return QStringList{written.filePattern, written.trigger,   written.extensions,
-                       written.reserved1,   written.reserved2, written.action,
-                       written.actionOptions}
+    return QStringList{written.filePattern, written.trigger, written.extensions,   written.reserved1,
+                       written.reserved2,   written.action,  written.actionOptions}
         .join(u'|');
 }
 
@@ -108,16 +106,35 @@ RuleList defaultRules(const Locations& locations)
     const QString created = QStringLiteral("Created");
     return {
         {texts.userAgentPattern, created, texts.userAgentExtensions, {}, {}, alert, texts.userAgentMessage},
-        {texts.systemAgentPattern, created, texts.systemAgentExtensions, {}, {}, alert,
-         texts.systemAgentMessage},
-        {texts.userDataPattern, created, texts.userDataExtensions, {}, {}, QStringLiteral("Play Sound"),
+        {texts.systemAgentPattern, created, texts.systemAgentExtensions, {}, {}, alert, texts.systemAgentMessage},
+        {texts.userDataPattern,
+         created,
+         texts.userDataExtensions,
+         {},
+         {},
+         QStringLiteral("Play Sound"),
          texts.userDataSound},
-        {locations.usersRoot + QStringLiteral("*/Documents/*"), QStringLiteral("Moved to Trash"),
-         texts.documentExtensions, {}, {}, alert, QStringLiteral("File moved to the Trash!")},
-        {locations.usersRoot + QStringLiteral("*/Downloads/*"), created, texts.downloadExtensions, {}, {},
-         QStringLiteral("Log Event"), {}},
-        {locations.volumesRoot + u'*', QStringLiteral("Volume Mounted"), {}, {}, {},
-         QStringLiteral("Flash Screen"), {}},
+        {locations.usersRoot + QStringLiteral("*/Documents/*"),
+         QStringLiteral("Moved to Trash"),
+         texts.documentExtensions,
+         {},
+         {},
+         alert,
+         QStringLiteral("File moved to the Trash!")},
+        {locations.usersRoot + QStringLiteral("*/Downloads/*"),
+         created,
+         texts.downloadExtensions,
+         {},
+         {},
+         QStringLiteral("Log Event"),
+         {}},
+        {locations.volumesRoot + u'*',
+         QStringLiteral("Volume Mounted"),
+         {},
+         {},
+         {},
+         QStringLiteral("Flash Screen"),
+         {}},
     };
 }
 

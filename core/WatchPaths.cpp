@@ -34,8 +34,7 @@ bool saveWatchPaths(const WatchPathList& paths, const QString& path)
 
 WatchPathList defaultWatchPaths(const Locations& locations)
 {
-    return {locations.homeFolder, locations.downloadsFolder, locations.documentsFolder,
-            locations.volumesRoot};
+    return {locations.homeFolder, locations.downloadsFolder, locations.documentsFolder, locations.volumesRoot};
 }
 
 void installDefaultWatchPaths(WatchPathList& paths, const Locations& locations)

@@ -6,12 +6,11 @@
 
 QString systemSoundFile(SystemSound sound)
 {
-    const QString name = sound == SystemSound::Alert ? QStringLiteral("dialog-warning")
-                                                     : QStringLiteral("message");
+    const QString name = sound == SystemSound::Alert ? QStringLiteral("dialog-warning") : QStringLiteral("message");
     for (const char* extension : {".oga", ".ogg", ".wav"}) {
-        const QString found = QStandardPaths::locate(
-            QStandardPaths::GenericDataLocation,
-            QStringLiteral("sounds/freedesktop/stereo/") + name + QLatin1String(extension));
+        const QString found =
+            QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("sounds/freedesktop/stereo/") + name + QLatin1String(extension));
         if (!found.isEmpty()) {
             return found;
         }

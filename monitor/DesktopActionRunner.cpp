@@ -14,9 +14,8 @@
 
 #include <utility>
 
-DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs,
-                                         SoundPlayer& sounds, ScreenFlash& flash,
-                                         DesktopLauncher& launcher, EventListModel& events)
+DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
+                                         ScreenFlash& flash, DesktopLauncher& launcher, EventListModel& events)
     : m_logFile(std::move(logFile))
     , m_clock(clock)
     , m_dialogs(dialogs)

@@ -14,8 +14,8 @@ class SoundPlayer;
 class DesktopActionRunner final : public ActionRunner {
 public:
     /// `logFile` is where Log Event appends (`Locations::logFile()`).
-    DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
-                        ScreenFlash& flash, DesktopLauncher& launcher, EventListModel& events);
+    DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds, ScreenFlash& flash,
+                        DesktopLauncher& launcher, EventListModel& events);
 
     void runAction(const Rule& rule, const QString& path, EventKind kind) override;
     void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;

@@ -58,7 +58,8 @@ void InotifyEventSource::handOverWarning(const QString& text)
 
 void InotifyEventSource::handOverScanFinished()
 {
-    QMetaObject::invokeMethod(this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
 }
 
 void InotifyEventSource::emitReadyBatches()

@@ -1,23 +1,22 @@
 #include "monitor/InotifyWorker.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
-
 namespace {
 
-constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY
-    | IN_CLOSE_WRITE | IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
+constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
+                              IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
 
 /// Folders visited between two looks at the kernel queue and the stop request.
 constexpr int FoldersPerSlice = 64;
@@ -504,8 +503,8 @@ void InotifyWorker::watchForMissingRoot(const std::string& root)
             return;
         }
         folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(),
-                                           IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
+        const int wd =
+            ::inotify_add_watch(m_inotify.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
         if (wd >= 0) {
             Sentinel& sentinel = m_sentinels[wd];
             sentinel.folder = folder;
@@ -558,9 +557,9 @@ void InotifyWorker::warnWatchLimit()
         return;
     }
     m_watchLimitWarned = true;
-    const QString text = QStringLiteral(
-        "The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
-        "some folders under the watch paths are not watched.");
+    const QString text =
+        QStringLiteral("The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
+                       "some folders under the watch paths are not watched.");
     std::fprintf(stderr, "Pathwarden: %s\n", qPrintable(text));
     m_output.handOverWarning(text);
 }

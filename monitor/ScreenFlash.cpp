@@ -11,10 +11,9 @@ constexpr int FadeMilliseconds = 300;
 
 std::unique_ptr<QWidget> makeOverlay(QScreen* screen)
 {
-    auto overlay = std::make_unique<QWidget>(
-        nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                     | Qt::X11BypassWindowManagerHint | Qt::WindowTransparentForInput
-                     | Qt::WindowDoesNotAcceptFocus);
+    auto overlay = std::make_unique<QWidget>(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                                          Qt::X11BypassWindowManagerHint |
+                                                          Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
     overlay->setAttribute(Qt::WA_ShowWithoutActivating);
     overlay->setAutoFillBackground(true);
     QPalette palette = overlay->palette();

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QtGlobal>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 

@@ -25,7 +25,8 @@ void Watcher::startWatching()
         return;
     }
     connect(source.get(), &EventSource::batchReady, this, &Watcher::onBatchReady);
-    connect(source.get(), &EventSource::warningRaised, this, [this](const QString& text) { m_view.setStatusToolTip(text); });
+    connect(source.get(), &EventSource::warningRaised, this,
+            [this](const QString& text) { m_view.setStatusToolTip(text); });
     connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
     m_source = std::move(source);
     if (!m_source->start(m_paths)) {

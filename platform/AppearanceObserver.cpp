@@ -18,7 +18,8 @@ constexpr int PortalTimeoutMs = 2000;
 QVariant readColorScheme(const QDBusConnection& bus)
 {
     for (const char* method : {"ReadOne", "Read"}) {
-        QDBusMessage call = QDBusMessage::createMethodCall(PortalService, PortalPath, SettingsInterface, QString::fromLatin1(method));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(PortalService, PortalPath, SettingsInterface, QString::fromLatin1(method));
         call << AppearanceNamespace << ColorSchemeKey;
         const QDBusMessage reply = bus.call(call, QDBus::Block, PortalTimeoutMs);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {

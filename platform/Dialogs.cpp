@@ -45,8 +45,7 @@ std::vector<DialogButton> messageBoxButtons(int flags, const QString& language)
         return {};
     }
     const YesNoCancelTitles titles = yesNoCancelTitles(language);
-    std::vector<DialogButton> buttons{{titles.yes, MessageBoxResult::Yes},
-                                      {titles.no, MessageBoxResult::No}};
+    std::vector<DialogButton> buttons{{titles.yes, MessageBoxResult::Yes}, {titles.no, MessageBoxResult::No}};
     if (flags & MessageBoxFlag::YesNoCancel) {
         buttons.push_back({titles.cancel, MessageBoxResult::Cancel});
     }

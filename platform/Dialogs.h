@@ -66,9 +66,8 @@ public:
     /// Shows an alert with one or two buttons and waits; answers 1 or 2, the clicked button.
     /// `defaultButton` (1 or 2) names the button that Return presses; `iconKind` is accepted
     /// for the callers' sake, every alert shows the program's icon.
-    virtual int showAlert(const QString& title, const QString& message, const QString& iconKind,
-                          int defaultButton, const QString& button1Title,
-                          const QString& button2Title) = 0;
+    virtual int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
+                          const QString& button1Title, const QString& button2Title) = 0;
 
     /// Shows a message box and waits; answers 6 (Yes), 7 (No), 2 (Cancel) or 0 (OK only). The
     /// window that was active before is active again afterwards.

@@ -10,7 +10,8 @@ void ProgramEventQueue::post(const ProgramEvent& event)
 
 void ProgramEventQueue::postFromAnyThread(const ProgramEvent& event)
 {
-    QMetaObject::invokeMethod(this, [this, event] { post(event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, event] { post(event); }, Qt::QueuedConnection);
 }
 
 ProgramEvent ProgramEventQueue::waitForEvent()

@@ -43,14 +43,13 @@ QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
 {
 }
 
-int QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                         int defaultButton, const QString& button1Title, const QString& button2Title)
+int QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/, int defaultButton,
+                         const QString& button1Title, const QString& button2Title)
 {
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
     const int defaultResult = buttons.size() == 1 ? 1 : defaultButton;
     // Closed without a click (only when the program quits under it): the rightmost button.
-    return run(title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt,
-               buttons.front().result);
+    return run(title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt, buttons.front().result);
 }
 
 int QtDialogs::messageBox(const QString& title, const QString& message, int flags)
@@ -65,8 +64,7 @@ int QtDialogs::messageBox(const QString& title, const QString& message, int flag
         const bool hasCancel = buttons.size() == 3;
         // Escape means Cancel where there is one; Yes/No boxes must be answered with a button.
         result = run(title, message, messageBoxIcon(flags), buttons, MessageBoxResult::Yes,
-                     hasCancel ? std::optional(MessageBoxResult::Cancel) : std::nullopt,
-                     buttons.back().result);
+                     hasCancel ? std::optional(MessageBoxResult::Cancel) : std::nullopt, buttons.back().result);
     }
     if (keyWindow && keyWindow->isVisible()) {
         keyWindow->activateWindow();
@@ -79,8 +77,7 @@ void QtDialogs::activateSelf()
     QWidget* toActivate = QApplication::activeWindow();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // Overlays such as the screen flash never take the focus and are left alone.
-        if (widget->isVisible() && widget->isWindow()
-            && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
+        if (widget->isVisible() && widget->isWindow() && !(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) {
             widget->raise();
             if (!toActivate) {
                 toActivate = widget;
@@ -93,8 +90,8 @@ void QtDialogs::activateSelf()
 }
 
 int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon,
-                   const std::vector<DialogButton>& buttons, int defaultResult,
-                   std::optional<int> escapeResult, int fallback)
+                   const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult,
+                   int fallback)
 {
     const ModalTracker::Guard modal(m_tracker);
 

@@ -12,9 +12,8 @@ public:
     /// `language` chooses the Yes/No/Cancel titles; the program passes `firstPreferredLanguage()`.
     QtDialogs(ModalTracker& tracker, QString language);
 
-    int showAlert(const QString& title, const QString& message, const QString& iconKind,
-                  int defaultButton, const QString& button1Title,
-                  const QString& button2Title) override;
+    int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
+                  const QString& button1Title, const QString& button2Title) override;
     int messageBox(const QString& title, const QString& message, int flags = 0) override;
     void activateSelf() override;
 
@@ -22,9 +21,8 @@ private:
     /// Shows the box with the buttons (right to left) and waits; answers the clicked button's
     /// result, or `fallback` when the box closed without a click. Escape clicks the button
     /// answering `escapeResult`, a lone button, or nothing.
-    int run(const QString& title, const QString& message, DialogIcon icon,
-            const std::vector<DialogButton>& buttons, int defaultResult,
-            std::optional<int> escapeResult, int fallback);
+    int run(const QString& title, const QString& message, DialogIcon icon, const std::vector<DialogButton>& buttons,
+            int defaultResult, std::optional<int> escapeResult, int fallback);
 
     ModalTracker& m_tracker;
     const QString m_language;

@@ -21,8 +21,7 @@ void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> while
 }
 
 int ScriptedDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                               int defaultButton, const QString& button1Title,
-                               const QString& button2Title)
+                               int defaultButton, const QString& button1Title, const QString& button2Title)
 {
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::Alert;

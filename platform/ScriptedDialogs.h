@@ -36,9 +36,8 @@ public:
     /// Dialogs and activations in the order they happened.
     const std::vector<ShownDialog>& shown() const { return m_shown; }
 
-    int showAlert(const QString& title, const QString& message, const QString& iconKind,
-                  int defaultButton, const QString& button1Title,
-                  const QString& button2Title) override;
+    int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
+                  const QString& button1Title, const QString& button2Title) override;
     int messageBox(const QString& title, const QString& message, int flags = 0) override;
     void activateSelf() override;
 

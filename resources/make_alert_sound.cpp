@@ -1,11 +1,10 @@
 // Writes the default rule's alert sound: a short two-tone chime, 16-bit mono AIFF.
 // Usage: make_alert_sound <output.aiff>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <sndfile.h>
 #include <vector>
 
 namespace {
@@ -22,8 +21,8 @@ void appendNote(std::vector<short>& samples, double frequency)
         const double t = double(i) / SampleRate;
         const double attack = std::fmin(1.0, t / 0.005);
         const double envelope = attack * std::exp(-t * 14.0);
-        const double wave = std::sin(2.0 * std::numbers::pi * frequency * t)
-                            + 0.25 * std::sin(4.0 * std::numbers::pi * frequency * t);
+        const double wave =
+            std::sin(2.0 * std::numbers::pi * frequency * t) + 0.25 * std::sin(4.0 * std::numbers::pi * frequency * t);
         samples.push_back(short(std::lround(envelope * wave * 0.6 / 1.25 * 32767.0)));
     }
 }

@@ -26,8 +26,8 @@ const QString ApplicationsFolder = QStringLiteral("/usr/share/applications");
 
 bool isKnownAction(const QString& action)
 {
-    return action == DisplayAlert || action == PlaySound || action == FlashScreen || action == LogEvent
-           || action == LaunchApp;
+    return action == DisplayAlert || action == PlaySound || action == FlashScreen || action == LogEvent ||
+           action == LaunchApp;
 }
 
 } // namespace
@@ -180,7 +180,8 @@ QString ActionOptionsRow::chooseShortSound()
         }
         m_context.dialogs.messageBox(
             QStringLiteral("Error!"),
-            QStringLiteral("The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n"),
+            QStringLiteral(
+                "The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n"),
             MessageBoxFlag::CautionIcon);
     }
 }

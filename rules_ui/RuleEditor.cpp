@@ -71,8 +71,8 @@ void RuleEditor::open()
         sheet.patternField->setPlaceholderText(QStringLiteral("Enter or choose a directory path"));
         sheet.triggers->addItems(ordinaryTriggers());
         sheet.triggers->setCurrentIndex(0);
-        createExtensionField({QStringLiteral(".mp4"), QStringLiteral(".zip"), QStringLiteral(".html"),
-                              QStringLiteral(".png")});
+        createExtensionField(
+            {QStringLiteral(".mp4"), QStringLiteral(".zip"), QStringLiteral(".html"), QStringLiteral(".png")});
         sheet.actions->setCurrentIndex(0);
     } else {
         const Rule& rule = m_context.rules[*m_editedRule];
@@ -234,8 +234,9 @@ bool RuleEditor::save()
 
     const QStringList tokens = m_tokenField ? m_tokenField->tokens() : QStringList();
     if (tokens.size() > MaxExtensions) {
-        refuse(QStringLiteral("You have added too many file extensions. A maximum of %1 is allowed.\n").arg(MaxExtensions),
-               MessageBoxFlag::NoteIcon);
+        refuse(
+            QStringLiteral("You have added too many file extensions. A maximum of %1 is allowed.\n").arg(MaxExtensions),
+            MessageBoxFlag::NoteIcon);
         return false;
     }
     const bool volume = isVolumeTrigger(trigger);
@@ -261,7 +262,8 @@ bool RuleEditor::save()
         return false;
     }
     if (isDuplicateRule(m_context.rules, pattern, trigger, extensions, reserved1, m_editedRule)) {
-        refuse(QStringLiteral("A rule cannot be created with the same path, condition, and file extension(s) as another.\n"),
+        refuse(QStringLiteral(
+                   "A rule cannot be created with the same path, condition, and file extension(s) as another.\n"),
                MessageBoxFlag::StopIcon);
         return false;
     }
@@ -308,7 +310,8 @@ void RuleEditor::closeRuleSheet()
 void runAddRuleSheet(RulesContext& context, RulesWindow& rulesWindow)
 {
     if (context.rules.size() >= MaxRules) {
-        context.dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("A maximum of 24 Rules is currently allowed.\n"),
+        context.dialogs.messageBox(QStringLiteral("Error!"),
+                                   QStringLiteral("A maximum of 24 Rules is currently allowed.\n"),
                                    MessageBoxFlag::StopIcon);
         return;
     }

@@ -39,7 +39,8 @@ RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWi
     optionsBrowse = addButton(EditorControl::OptionsBrowse, QStringLiteral("Browse..."), {506, 280, 70, 25});
     // The play symbol comes from the icon theme: common UI fonts lack the "⏵" character.
     play = addButton(EditorControl::Play, QStringLiteral("Play"), {140, 312, 70, 22});
-    play->setIcon(QIcon::fromTheme(QStringLiteral("media-playback-start"), style()->standardIcon(QStyle::SP_MediaPlay)));
+    play->setIcon(
+        QIcon::fromTheme(QStringLiteral("media-playback-start"), style()->standardIcon(QStyle::SP_MediaPlay)));
     cancel = addButton(EditorControl::Cancel, QStringLiteral("Cancel"), {300, 356, 100, 30});
     save = addButton(EditorControl::Save, edit ? QStringLiteral("Save Changes") : QStringLiteral("Save Rule"),
                      {440, 356, 140, 30});

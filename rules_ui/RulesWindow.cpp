@@ -21,8 +21,8 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("control%1").arg(RulesControl::List));
     m_list->setGeometry(20, 10, 690, 244);
-    m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"),
-                             QStringLiteral("Extensions"), QStringLiteral("Action")});
+    m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"), QStringLiteral("Extensions"),
+                             QStringLiteral("Action")});
     const int widths[] = {310, 130, 150, 110};
     for (int column = 0; column < 4; ++column) {
         m_list->header()->resizeSection(column, widths[column]);

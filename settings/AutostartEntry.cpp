@@ -8,12 +8,14 @@
 
 namespace {
 
-QString entryPath(const QString& folder) {
+QString entryPath(const QString& folder)
+{
     return folder + QString::fromLatin1(AutostartFileName);
 }
 
 /// Creates each missing level private, as the XDG base directory rules ask.
-bool createPrivateFolder(const QString& folder) {
+bool createPrivateFolder(const QString& folder)
+{
     const QStringList levels = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
     QString path;
     for (const QString& level : levels) {
@@ -21,8 +23,7 @@ bool createPrivateFolder(const QString& folder) {
         if (QFileInfo(path).isDir()) {
             continue;
         }
-        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner)) {
+        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
             return false;
         }
     }
@@ -31,11 +32,13 @@ bool createPrivateFolder(const QString& folder) {
 
 } // namespace
 
-QString autostartFolderBeside(const QString& settingsFile) {
+QString autostartFolderBeside(const QString& settingsFile)
+{
     return QFileInfo(settingsFile).path() + QStringLiteral("/autostart/");
 }
 
-QString desktopEntryExec(const QString& programPath) {
+QString desktopEntryExec(const QString& programPath)
+{
     // First the quoting of one argument: inside double quotes, ", `, $ and \ take a backslash.
     QString argument = QStringLiteral("\"");
     for (const QChar c : programPath) {
@@ -68,7 +71,8 @@ QString desktopEntryExec(const QString& programPath) {
     return value;
 }
 
-QByteArray autostartEntryText(const QString& programPath) {
+QByteArray autostartEntryText(const QString& programPath)
+{
     const QString text = QStringLiteral("[Desktop Entry]\n"
                                         "Type=Application\n"
                                         "Name=Pathwarden\n"
@@ -79,7 +83,8 @@ QByteArray autostartEntryText(const QString& programPath) {
     return text.toUtf8();
 }
 
-bool writeAutostartEntry(const QString& folder, const QString& programPath) {
+bool writeAutostartEntry(const QString& folder, const QString& programPath)
+{
     // A path that was not valid UTF-8 cannot be written into the entry faithfully.
     if (programPath.isEmpty() || programPath.contains(QChar::ReplacementCharacter)) {
         qCWarning(lcLogin) << "no usable program path for the autostart entry:" << programPath;
@@ -102,7 +107,8 @@ bool writeAutostartEntry(const QString& folder, const QString& programPath) {
     return true;
 }
 
-bool removeAutostartEntry(const QString& folder) {
+bool removeAutostartEntry(const QString& folder)
+{
     const QFileInfo entry(entryPath(folder));
     if (!entry.exists() && !entry.isSymLink()) {
         return true;

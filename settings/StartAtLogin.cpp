@@ -3,8 +3,8 @@
 #include "settings/AutostartEntry.h"
 #include "settings/Preferences.h"
 
-quint8 toggleStartAtLogin(Preferences& preferences, const QString& autostartFolder,
-                          const QString& programPath) {
+quint8 toggleStartAtLogin(Preferences& preferences, const QString& autostartFolder, const QString& programPath)
+{
     const quint8 startAtLogin = preferences.startAtLogin() ? 0 : 1;
     if (startAtLogin) {
         writeAutostartEntry(autostartFolder, programPath);

@@ -3,22 +3,27 @@
 #include "settings/SettingsLog.h"
 
 #include <QCoreApplication>
+
 #include <curl/curl.h>
 
 UpdateChecker::UpdateChecker(UpdateServer server, Finished finished)
     : m_server(std::move(server))
     , m_finished(std::move(finished))
     // Before any worker exists: the global set-up is not safe to race with transfers.
-    , m_curlReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
+    , m_curlReady(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+{
+}
 
-UpdateChecker::~UpdateChecker() {
+UpdateChecker::~UpdateChecker()
+{
     stop();
     if (m_curlReady) {
         curl_global_cleanup();
     }
 }
 
-bool UpdateChecker::start() {
+bool UpdateChecker::start()
+{
     if (m_running || !m_curlReady) {
         return false;
     }
@@ -48,7 +53,8 @@ bool UpdateChecker::start() {
     return true;
 }
 
-void UpdateChecker::stop() {
+void UpdateChecker::stop()
+{
     if (m_worker.joinable()) {
         m_worker.request_stop();
         m_worker.join();

@@ -4,6 +4,7 @@
 #include "settings/VersionFile.h"
 
 #include <QObject>
+
 #include <functional>
 #include <optional>
 #include <thread>

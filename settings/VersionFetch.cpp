@@ -13,11 +13,11 @@ struct Transfer {
     std::stop_token stop;
 };
 
-size_t collectBody(char* data, size_t size, size_t count, void* context) {
+size_t collectBody(char* data, size_t size, size_t count, void* context)
+{
     auto& transfer = *static_cast<Transfer*>(context);
     const size_t bytes = size * count;
-    if (static_cast<size_t>(transfer.body.size()) + bytes >
-        static_cast<size_t>(MaxVersionFileSize)) {
+    if (static_cast<size_t>(transfer.body.size()) + bytes > static_cast<size_t>(MaxVersionFileSize)) {
         transfer.tooLarge = true;
         return 0; // ends the transfer with CURLE_WRITE_ERROR
     }
@@ -25,7 +25,8 @@ size_t collectBody(char* data, size_t size, size_t count, void* context) {
     return bytes;
 }
 
-int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int checkStop(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
     // libcurl calls this at least once a second, also while it waits for an answer.
     return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
 }
@@ -36,7 +37,8 @@ struct EasyCleanup {
 
 } // namespace
 
-std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop_token stop) {
+std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop_token stop)
+{
     const std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     if (!easy) {
         qCWarning(lcUpdates) << "curl_easy_init failed";
@@ -50,8 +52,7 @@ std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop
     curl_easy_setopt(handle, CURLOPT_URL, url.constData());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/5.0 Gecko/41.0 Firefox/41.0");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(server.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(server.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // Only https, also after a redirect: a plain-text answer could be forged by anyone on the way.

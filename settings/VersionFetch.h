@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <chrono>
 #include <optional>
 #include <stop_token>

@@ -5,7 +5,8 @@
 namespace {
 
 /// Trims U+0020 only: tabs and the CR of a CR LF line end are part of the line.
-QString trimSpaces(const QString& line) {
+QString trimSpaces(const QString& line)
+{
     qsizetype first = 0;
     qsizetype end = line.size();
     while (first < end && line.at(first) == u' ') {
@@ -19,7 +20,8 @@ QString trimSpaces(const QString& line) {
 
 } // namespace
 
-std::optional<VersionAnnouncement> parseVersionFile(QByteArrayView body) {
+std::optional<VersionAnnouncement> parseVersionFile(QByteArrayView body)
+{
     const qsizetype nul = body.indexOf('\0');
     const QString text = QString::fromUtf8(nul < 0 ? body : body.first(nul));
     const QStringList lines = text.split(u'\n');

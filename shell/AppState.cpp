@@ -5,8 +5,8 @@ AppState::AppState(Locations locations_, Services services_)
     , services(std::move(services_))
     , preferences(locations.settingsFile)
     , classifier(services.clock, locations.trashMarkers)
-    , actions(locations.logFile(), services.clock, services.dialogs, services.sounds, services.flash,
-              services.launcher, eventList)
+    , actions(locations.logFile(), services.clock, services.dialogs, services.sounds, services.flash, services.launcher,
+              eventList)
     , fileEvents(rules, matcher, services.clock, actions)
 {
 }

@@ -30,9 +30,14 @@ namespace {
 /// Opens the rules window over the main window; returns when it is closed.
 void manageRules(AppState& state, QWidget& mainWindow)
 {
-    RulesContext context{state.rules,         state.locations,           state.events,
-                         state.services.dialogs, state.services.fileChooser, state.services.sounds,
-                         state.soundChoice,   state.quitRequested};
+    RulesContext context{state.rules,
+                         state.locations,
+                         state.events,
+                         state.services.dialogs,
+                         state.services.fileChooser,
+                         state.services.sounds,
+                         state.soundChoice,
+                         state.quitRequested};
     openRulesWindow(context, mainWindow);
 }
 
@@ -285,8 +290,8 @@ void MainController::hideMainWindow()
 void MainController::showAbout()
 {
     m_state.services.dialogs.activateSelf();
-    const QString text = QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r")
-                         + QStringLiteral("Pathwarden is free software, made with Qt.") + u'\n';
+    const QString text = QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r") +
+                         QStringLiteral("Pathwarden is free software, made with Qt.") + u'\n';
     const int answer = m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), 2,
                                                           QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
     if (answer == 1) {

@@ -66,8 +66,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_controls.insert(MainControl::WatchPaths, m_watchPaths);
     connect(m_watchPaths, &QTreeWidget::itemClicked, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(MainControl::WatchPaths); });
-    connect(m_watchPaths, &QTreeWidget::itemSelectionChanged, this,
-            [this] { postControl(MainControl::WatchPaths); });
+    connect(m_watchPaths, &QTreeWidget::itemSelectionChanged, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &DropListView::pathsDropped, this, [this](const QStringList& paths) {
         m_events.post({.kind = ProgramEventKind::FilesDropped,
                        .windowId = WindowId::Main,
@@ -200,8 +199,9 @@ void MainWindow::addShortcut(const QKeySequence& keys, int menuId)
 {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this,
-            [this, menuId] { m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = menuId}); });
+    connect(shortcut, &QShortcut::activated, this, [this, menuId] {
+        m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = menuId});
+    });
 }
 
 void MainWindow::buildOptionsMenu()

@@ -31,8 +31,7 @@ QIcon loadIconImage(const QString& path)
     return QIcon(pixmap);
 }
 
-StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events,
-                       QObject* parent)
+StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events, QObject* parent)
     : QObject(parent)
     , m_icon(initial)
 {

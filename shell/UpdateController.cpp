@@ -9,34 +9,35 @@
 
 UpdateController::UpdateController(AppState& state)
     : m_state(state)
-    , m_checker(UpdateServer{}, [this](const std::optional<VersionAnnouncement>& announcement) {
-        onCheckFinished(announcement);
-    }) {}
+    , m_checker(UpdateServer{},
+                [this](const std::optional<VersionAnnouncement>& announcement) { onCheckFinished(announcement); })
+{
+}
 
-void UpdateController::checkForUpdates() {
+void UpdateController::checkForUpdates()
+{
     m_checker.start();
 }
 
-void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>& announcement) {
+void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>& announcement)
+{
     if (!announcement) {
         return;
     }
-    const bool available =
-        takeAnnouncement(m_update, *announcement) == UpdateResult::UpdateAvailable;
-    m_state.events.post({.kind = ProgramEventKind::Custom,
-                         .id = available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate});
+    const bool available = takeAnnouncement(m_update, *announcement) == UpdateResult::UpdateAvailable;
+    m_state.events.post(
+        {.kind = ProgramEventKind::Custom, .id = available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate});
 }
 
-void UpdateController::onUpdateAvailable() {
+void UpdateController::onUpdateAvailable()
+{
     Dialogs& dialogs = m_state.services.dialogs;
     dialogs.activateSelf();
     m_state.services.sounds.playSystemSound(SystemSound::Message);
     const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen +
-                         QStringLiteral("\nYou have version 1.01\n\r") + m_update.releaseNotes +
-                         u'\n';
-    const int answer = dialogs.showAlert(
-        QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"), 1,
-        QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+                         QStringLiteral("\nYou have version 1.01\n\r") + m_update.releaseNotes + u'\n';
+    const int answer = dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
+                                         1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
     if (answer == 2) {
         m_update.latestVersionSeen = QString::fromLatin1(CurrentVersion);
     } else if (answer == 1) {
@@ -47,9 +48,10 @@ void UpdateController::onUpdateAvailable() {
     }
 }
 
-void UpdateController::onUpToDate() {
+void UpdateController::onUpToDate()
+{
     m_state.services.dialogs.activateSelf();
-    m_state.services.dialogs.showAlert(
-        QStringLiteral("Pathwarden"), QStringLiteral("You have the latest version 1.01!\n"),
-        QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
+    m_state.services.dialogs.showAlert(QStringLiteral("Pathwarden"),
+                                       QStringLiteral("You have the latest version 1.01!\n"), QStringLiteral("'note'"),
+                                       1, QStringLiteral("Ok"), QString());
 }

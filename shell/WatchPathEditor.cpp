@@ -45,7 +45,8 @@ void WatchPathEditor::removeWatchPath()
 void WatchPathEditor::useDefaultWatchPaths()
 {
     const int answer = m_state.services.dialogs.messageBox(
-        QStringLiteral("Confirm"), QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
+        QStringLiteral("Confirm"),
+        QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
         MessageBoxFlag::YesNo);
     if (answer != MessageBoxResult::Yes) {
         return;

@@ -4,8 +4,8 @@ namespace {
 
 bool containsWithEdges(const QRect& screen, QPoint point)
 {
-    return screen.x() <= point.x() && point.x() <= screen.x() + screen.width() && screen.y() <= point.y()
-           && point.y() <= screen.y() + screen.height();
+    return screen.x() <= point.x() && point.x() <= screen.x() + screen.width() && screen.y() <= point.y() &&
+           point.y() <= screen.y() + screen.height();
 }
 
 /// The first screen, from index 0 upward, that holds the point; -1 when none does.

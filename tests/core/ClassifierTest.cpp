@@ -51,8 +51,8 @@ TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
         {0x40, {"Volume Mounted /x"}},
         {0x80, {"Volume Unmounted /x"}},
         {0x1000 | 0x100, {"Created /x", "Modified /x"}},
-        {0x80 | 0x40 | 0x4000 | 0x200 | 0x100, {"Created /x", "Deleted /x", "Changed Owner /x",
-                                                "Volume Mounted /x", "Volume Unmounted /x"}},
+        {0x80 | 0x40 | 0x4000 | 0x200 | 0x100,
+         {"Created /x", "Deleted /x", "Changed Owner /x", "Volume Mounted /x", "Volume Unmounted /x"}},
         {0x1 | 0x2 | 0x10 | 0x10000 | 0x20000, {}},
     };
     for (const auto& [flags, expected] : cases) {

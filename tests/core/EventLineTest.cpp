@@ -1,5 +1,6 @@
-#include "core/Clock.h"
 #include "core/EventLine.h"
+
+#include "core/Clock.h"
 #include "tests/core/QtPrinters.h"
 
 #include <QDateTime>

@@ -1,4 +1,5 @@
 #include "core/FileEventHandler.h"
+
 #include "tests/core/FakeClock.h"
 #include "tests/core/QtPrinters.h"
 
@@ -30,8 +31,8 @@ private:
 
 Rule rule(const char* pattern, const char* trigger, const char* action, const char* name)
 {
-    return Rule{QString::fromUtf8(pattern), QString::fromUtf8(trigger), {}, {}, {}, QString::fromUtf8(action),
-                QString::fromUtf8(name)};
+    return Rule{QString::fromUtf8(pattern), QString::fromUtf8(trigger), {}, {}, {},
+                QString::fromUtf8(action),  QString::fromUtf8(name)};
 }
 
 class FileEventHandlerTest : public testing::Test {

@@ -1,5 +1,6 @@
-#include "core/RulesFile.h"
 #include "platform/Locations.h"
+
+#include "core/RulesFile.h"
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "core/PatternPresets.h"
+
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(PatternPresetsTest, TrimVolumePattern)
         {"/media/Backup/", "/media/Backup"},
         {"/media/Backup/*", "/media/Backup"},
         {"/media/Backup/*.iso", "/media/Backup/*.iso"},
-        {"/media/Backup/*/", "/media/Backup"}, // one "/" first, then "/*"
+        {"/media/Backup/*/", "/media/Backup"},  // one "/" first, then "/*"
         {" /media/Backup/", " /media/Backup/"}, // not under the root as written
         {"/home/*/", "/home/*/"},
     };

@@ -1,4 +1,5 @@
 #include "core/RuleMatcher.h"
+
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ TEST(RuleMatcher, PatternMatchesTheWholePathIgnoringCase)
     for (const PatternCase& c : PatternCases) {
         const QString pattern = QString::fromUtf16(c.pattern);
         const QString path = QString::fromUtf16(c.path);
-        EXPECT_EQ(cached.patternMatches(pattern, path), c.matches) << pattern.toStdString() << " " << path.toStdString();
+        EXPECT_EQ(cached.patternMatches(pattern, path), c.matches)
+            << pattern.toStdString() << " " << path.toStdString();
         // Twice through the cache, and once compiled afresh: always the same answer.
         EXPECT_EQ(cached.patternMatches(pattern, path), c.matches);
         EXPECT_EQ(fresh.patternMatches(pattern, path), c.matches);
@@ -69,12 +71,12 @@ TEST(RuleMatcher, TriggerIgnoresCaseButNothingElse)
 TEST(RuleMatcher, ExtensionCandidate)
 {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"/a/b/Report.PDF", u".pdf"},     {u"/a/b/archive.tar.gz", u".gz"},
-        {u"/a/b.d/file", u""},             {u"/a/b/notes 2.txt", u".txt"},
-        {u"/a/b/plan 2.0 final", u""},     {u"/a/b/name.", u""},
-        {u"/a/.profile", u""},             {u"/a\\.x", u""},
-        {u"/a/b.x\"y", u".x"},             {u".x", u""},
-        {u"/a/readme", u""},               {u"", u""},
+        {u"/a/b/Report.PDF", u".pdf"}, {u"/a/b/archive.tar.gz", u".gz"},
+        {u"/a/b.d/file", u""},         {u"/a/b/notes 2.txt", u".txt"},
+        {u"/a/b/plan 2.0 final", u""}, {u"/a/b/name.", u""},
+        {u"/a/.profile", u""},         {u"/a\\.x", u""},
+        {u"/a/b.x\"y", u".x"},         {u".x", u""},
+        {u"/a/readme", u""},           {u"", u""},
     };
     for (const auto& [path, candidate] : cases) {
         EXPECT_EQ(extensionCandidate(QStringView(path)), QString::fromUtf16(candidate))
@@ -102,8 +104,13 @@ TEST(RuleMatcher, ExtensionListAppliesOnlyWhenNotEmpty)
 TEST(RuleMatcher, RuleNeedsPatternTriggerAndExtension)
 {
     RuleMatcher matcher;
-    const Rule rule{QStringLiteral("/home/*/Downloads/*"), QStringLiteral("created"), QStringLiteral(".deb"),
-                    {}, {}, QStringLiteral("Log Event"), {}};
+    const Rule rule{QStringLiteral("/home/*/Downloads/*"),
+                    QStringLiteral("created"),
+                    QStringLiteral(".deb"),
+                    {},
+                    {},
+                    QStringLiteral("Log Event"),
+                    {}};
     EXPECT_TRUE(matcher.ruleMatches(rule, QStringLiteral("/home/ann/Downloads/x.deb"), EventKind::Created));
     EXPECT_FALSE(matcher.ruleMatches(rule, QStringLiteral("/home/ann/Documents/x.deb"), EventKind::Created));
     EXPECT_FALSE(matcher.ruleMatches(rule, QStringLiteral("/home/ann/Downloads/x.deb"), EventKind::Deleted));

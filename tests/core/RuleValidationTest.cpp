@@ -1,4 +1,5 @@
 #include "core/RuleValidation.h"
+
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +28,20 @@ TEST(RuleValidationTest, FieldBreakersAreDropped)
 TEST(RuleValidationTest, DuplicateRule)
 {
     const RuleList rules = {
-        {QStringLiteral("/home/*/Downloads/*"), QStringLiteral("Created"), QStringLiteral(".png"), {}, {},
-         QStringLiteral("Log Event"), {}},
-        {QStringLiteral("/tmp/*"), QStringLiteral("Deleted"), {}, QStringLiteral("kept"), {},
-         QStringLiteral("Log Event"), {}},
+        {QStringLiteral("/home/*/Downloads/*"),
+         QStringLiteral("Created"),
+         QStringLiteral(".png"),
+         {},
+         {},
+         QStringLiteral("Log Event"),
+         {}},
+        {QStringLiteral("/tmp/*"),
+         QStringLiteral("Deleted"),
+         {},
+         QStringLiteral("kept"),
+         {},
+         QStringLiteral("Log Event"),
+         {}},
     };
     struct Case {
         const char16_t* pattern;
@@ -42,7 +53,7 @@ TEST(RuleValidationTest, DuplicateRule)
     };
     const Case cases[] = {
         {u"/home/*/Downloads/*", u"Created", u".png", u"", std::nullopt, true},
-        {u"/home/*/Downloads/*", u"Created", u".png", u"", 0, false},        // itself
+        {u"/home/*/Downloads/*", u"Created", u".png", u"", 0, false},            // itself
         {u"/home/*/downloads/*", u"Created", u".png", u"", std::nullopt, false}, // letter case
         {u"/home/*/Downloads/", u"Created", u".png", u"", std::nullopt, false},  // "/" is not "/*"
         {u"/home/*/Downloads/*", u"Deleted", u".png", u"", std::nullopt, false},
@@ -55,8 +66,8 @@ TEST(RuleValidationTest, DuplicateRule)
             << QString::fromUtf16(c.pattern).toStdString();
     }
     // The token PNG and the stored ".png" meet after joining.
-    EXPECT_TRUE(isDuplicateRule(rules, u"/home/*/Downloads/*", u"Created",
-                                joinExtensionTokens({QStringLiteral("PNG")}), u"", std::nullopt));
+    EXPECT_TRUE(isDuplicateRule(rules, u"/home/*/Downloads/*", u"Created", joinExtensionTokens({QStringLiteral("PNG")}),
+                                u"", std::nullopt));
 }
 
 TEST(RuleValidationTest, RemainingRulesText)

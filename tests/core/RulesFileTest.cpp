@@ -1,5 +1,6 @@
-#include "core/LineReader.h"
 #include "core/RulesFile.h"
+
+#include "core/LineReader.h"
 #include "tests/core/QtPrinters.h"
 
 #include <QDir>
@@ -60,7 +61,8 @@ TEST(NormaliseExtensions, ProducesTheNormalForm)
         {u"\tpng", u".\tpng"},
     };
     for (const auto& [input, expected] : cases) {
-        EXPECT_EQ(normaliseExtensions(QStringView(input)), QString::fromUtf16(expected)) << QString::fromUtf16(input).toStdString();
+        EXPECT_EQ(normaliseExtensions(QStringView(input)), QString::fromUtf16(expected))
+            << QString::fromUtf16(input).toStdString();
     }
 }
 
@@ -97,7 +99,7 @@ TEST_F(RulesFileTest, LoadingCleansUpAndSavingWritesTheCanonicalLine)
         {"/tmp/*\n", "/tmp/*|Created|||||\n"},
         {"  /a/ | Deleted |PNG, jpg|||Log Event|  \n", "/a/*|Deleted|.png,.jpg|||Log Event|\n"},
         {"/p|Modified|.x|r1|r2|Log Event|opt|eight|nine\n", "/p|Modified|.x|r1|r2|Log Event|opt\n"},
-        {"/a|Created|||||one\r\n/b|Created|||||two\r/c|Created|||||three", 
+        {"/a|Created|||||one\r\n/b|Created|||||two\r/c|Created|||||three",
          "/a|Created|||||one\n/b|Created|||||two\n/c|Created|||||three\n"},
         {"/bad\xff|Created|||||\n", "/bad?|Created|||||\n"},
         {"", ""},
@@ -113,8 +115,13 @@ TEST_F(RulesFileTest, LoadedFieldsKeepTheirValuesUntilSaved)
     RuleList rules;
     ASSERT_TRUE(loadRules(rules, filePath()));
     ASSERT_EQ(rules.size(), 1);
-    const Rule expected{QStringLiteral("/a/"), QStringLiteral("Deleted"), QStringLiteral(".png,.jpg"), {}, {},
-                        QStringLiteral("Log Event"), {}};
+    const Rule expected{QStringLiteral("/a/"),
+                        QStringLiteral("Deleted"),
+                        QStringLiteral(".png,.jpg"),
+                        {},
+                        {},
+                        QStringLiteral("Log Event"),
+                        {}};
     EXPECT_EQ(rules.first(), expected);
 }
 
@@ -151,7 +158,8 @@ TEST_F(RulesFileTest, FileThatCannotBeWrittenChangesNothing)
 TEST_F(RulesFileTest, SavingReplacesTheFileWholeWithoutLeftovers)
 {
     writeFile("/old|Created|||||\n/older|Created|||||\n");
-    ASSERT_TRUE(saveRules(RuleList{Rule{.filePattern = QStringLiteral("/new"), .trigger = QStringLiteral("Deleted")}}, filePath()));
+    ASSERT_TRUE(saveRules(RuleList{Rule{.filePattern = QStringLiteral("/new"), .trigger = QStringLiteral("Deleted")}},
+                          filePath()));
     EXPECT_EQ(readFile(), "/new|Deleted|||||\n");
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

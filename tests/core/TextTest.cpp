@@ -40,7 +40,9 @@ TEST(LineReader, EndsLinesAtLfCrCrLfAndNul)
 
 TEST(LineReader, ReadsBadBytesAsQuestionMarksAndKeepsTheByteOrderMark)
 {
-    EXPECT_EQ(readLines("a\xff" "b\x80\xc3\xa9\n"), QStringList{QStringLiteral("a?b?é")});
+    EXPECT_EQ(readLines("a\xff"
+                        "b\x80\xc3\xa9\n"),
+              QStringList{QStringLiteral("a?b?é")});
     // A lead byte whose sequence is cut short is a bad byte too; what follows it is kept.
     EXPECT_EQ(readLines("x\xe2\x82y"), QStringList{QStringLiteral("x??y")});
     EXPECT_EQ(readLines("\xef\xbb\xbf/a"), QStringList{QStringLiteral("\ufeff/a")});

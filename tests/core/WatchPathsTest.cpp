@@ -56,10 +56,8 @@ TEST_F(WatchPathsFileTest, LinesBecomePathsAndSaveWritesLf)
         QByteArray contents;
         WatchPathList expected;
     } cases[] = {
-        {"empty line skipped", "/a\n\n/b\n", {"/a", "/b"}},
-        {"CR LF line ends", "/a\r\n/b\r\n", {"/a", "/b"}},
-        {"spaces kept", "  /a b \n", {"  /a b "}},
-        {"last line without LF", "/a\n/b", {"/a", "/b"}},
+        {"empty line skipped", "/a\n\n/b\n", {"/a", "/b"}}, {"CR LF line ends", "/a\r\n/b\r\n", {"/a", "/b"}},
+        {"spaces kept", "  /a b \n", {"  /a b "}},          {"last line without LF", "/a\n/b", {"/a", "/b"}},
         {"twenty lines", twentyLines, twentyPaths},
     };
     for (const auto& testCase : cases) {

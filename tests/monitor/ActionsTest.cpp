@@ -90,8 +90,10 @@ void ActionsTest::displayAlert_data()
 {
     QTest::addColumn<QString>("options");
     QTest::addColumn<QString>("text");
-    QTest::newRow("default message") << "" << "File event was triggered:\n\r/tmp/a b.desktop\n";
-    QTest::newRow("rule's message") << "Autostart entry created!" << "Autostart entry created!\n\r/tmp/a b.desktop\n";
+    QTest::newRow("default message") << ""
+                                     << "File event was triggered:\n\r/tmp/a b.desktop\n";
+    QTest::newRow("rule's message") << "Autostart entry created!"
+                                    << "Autostart entry created!\n\r/tmp/a b.desktop\n";
 }
 
 void ActionsTest::displayAlert()
@@ -244,11 +246,16 @@ void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data()
 {
     QTest::addColumn<QString>("soundFile");
     QTest::addColumn<QString>("currentAfter");
-    QTest::newRow("missing file keeps the playing sound") << "missing.aiff" << "playing.aiff";
-    QTest::newRow("folder keeps the playing sound") << "folder.aiff" << "playing.aiff";
-    QTest::newRow("empty file keeps the playing sound") << "empty.aiff" << "playing.aiff";
-    QTest::newRow("a sound replaces it") << "other.aiff" << "other.aiff";
-    QTest::newRow("no sound stops it and leaves none") << "text.aiff" << "";
+    QTest::newRow("missing file keeps the playing sound") << "missing.aiff"
+                                                          << "playing.aiff";
+    QTest::newRow("folder keeps the playing sound") << "folder.aiff"
+                                                    << "playing.aiff";
+    QTest::newRow("empty file keeps the playing sound") << "empty.aiff"
+                                                        << "playing.aiff";
+    QTest::newRow("a sound replaces it") << "other.aiff"
+                                         << "other.aiff";
+    QTest::newRow("no sound stops it and leaves none") << "text.aiff"
+                                                       << "";
 }
 
 void ActionsTest::playSoundReplacesOnlyWithAPlayableFile()

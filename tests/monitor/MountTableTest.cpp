@@ -4,10 +4,9 @@
 
 namespace {
 
-constexpr std::string_view Before
-    = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
-      "30 22 0:25 / /media/ann/My\\040Disk rw,nosuid shared:9 - vfat /dev/sdb1 rw\n"
-      "31 22 0:26 / /tmp rw shared:10 - tmpfs tmpfs rw\n";
+constexpr std::string_view Before = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                    "30 22 0:25 / /media/ann/My\\040Disk rw,nosuid shared:9 - vfat /dev/sdb1 rw\n"
+                                    "31 22 0:26 / /tmp rw shared:10 - tmpfs tmpfs rw\n";
 
 TEST(MountTableTest, ReadsMountPointsAndUndoesEscapes)
 {

@@ -2,10 +2,9 @@
 
 #include <QFile>
 
-#include <sndfile.h>
-
 #include <cmath>
 #include <numbers>
+#include <sndfile.h>
 #include <vector>
 
 bool writeToneAiff(const QString& path, qint64 frames, int sampleRate)

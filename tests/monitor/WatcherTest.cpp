@@ -1,7 +1,8 @@
+#include "monitor/Watcher.h"
+
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
 #include "monitor/InotifyEventSource.h"
-#include "monitor/Watcher.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 
@@ -11,14 +12,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -83,11 +82,10 @@ protected:
     {
         m_classifier = std::make_unique<EventClassifier>(m_clock, trashMarkers);
         const EventSourceFactory inotify = inotifyEventSourceFactory(50ms);
-        m_watcher = std::make_unique<Watcher>(m_paths, *m_classifier, m_sink, m_modalTracker, m_view,
-                                              [this, inotify] {
-                                                  ++m_sourcesMade;
-                                                  return inotify();
-                                              });
+        m_watcher = std::make_unique<Watcher>(m_paths, *m_classifier, m_sink, m_modalTracker, m_view, [this, inotify] {
+            ++m_sourcesMade;
+            return inotify();
+        });
     }
 
     /// Starts watching and waits until every folder is watched.
@@ -97,8 +95,8 @@ protected:
             makeWatcher();
         }
         bool established = false;
-        const QMetaObject::Connection connection
-            = QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
+        const QMetaObject::Connection connection =
+            QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
         m_watcher->startWatching();
         ASSERT_TRUE(m_watcher->isWatching());
         ASSERT_TRUE(QTest::qWaitFor([&established] { return established; }, WaitMs));
@@ -389,8 +387,11 @@ TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
     int files = 0;
     const auto seenOnceMade = [&] {
         const QString file = project + QStringLiteral("/file-%1.txt").arg(++files);
-        return writeFile(file)
-               && QTest::qWaitFor([&] { return m_sink.events.contains(Event{file, EventKind::Created}); }, 500);
+        return writeFile(file) && QTest::qWaitFor(
+                                      [&] {
+                                          return m_sink.events.contains(Event{file, EventKind::Created});
+                                      },
+                                      500);
     };
     ASSERT_TRUE(makeFolder(project));
     ASSERT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));

@@ -138,11 +138,10 @@ void DialogsTest::alertButtonsAndResults()
     dialogs.queueAnswer(2);
 
     QCOMPARE(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
-                               QStringLiteral("note"), 1, QStringLiteral("Download Now"),
-                               QStringLiteral("No Thanks!")),
+                               QStringLiteral("note"), 1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!")),
              2);
-    QCOMPARE(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"),
-                               QStringLiteral("note"), 1, QStringLiteral("Ok"), QString()),
+    QCOMPARE(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"), QStringLiteral("note"), 1,
+                               QStringLiteral("Ok"), QString()),
              1);
 
     const std::vector<ShownDialog>& shown = dialogs.shown();
@@ -167,18 +166,17 @@ void DialogsTest::realBoxes_data()
 
     const QStringList alert{"Download Now", "No Thanks!"};
     const QStringList german{"Abbrechen", "Nein", "Ja"};
-    QTest::newRow("alert, default button") << true << 0 << "Download Now" << alert << "Download Now"
-                                           << int(QMessageBox::NoIcon) << 1;
-    QTest::newRow("alert, rightmost button") << true << 0 << "No Thanks!" << alert << "Download Now"
-                                             << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("alert, default button")
+        << true << 0 << "Download Now" << alert << "Download Now" << int(QMessageBox::NoIcon) << 1;
+    QTest::newRow("alert, rightmost button")
+        << true << 0 << "No Thanks!" << alert << "Download Now" << int(QMessageBox::NoIcon) << 2;
     QTest::newRow("German Ja") << false << 2 << "Ja" << german << "Ja" << int(QMessageBox::NoIcon) << 6;
     QTest::newRow("German Nein") << false << 2 << "Nein" << german << "Ja" << int(QMessageBox::NoIcon) << 7;
-    QTest::newRow("German Abbrechen") << false << 2 << "Abbrechen" << german << "Ja"
-                                      << int(QMessageBox::NoIcon) << 2;
-    QTest::newRow("stop icon, OK") << false << 8 << "OK" << QStringList{"OK"} << "OK"
-                                   << int(QMessageBox::Critical) << 0;
-    QTest::newRow("caution over note") << false << 20 << "OK" << QStringList{"OK"} << "OK"
-                                       << int(QMessageBox::Warning) << 0;
+    QTest::newRow("German Abbrechen") << false << 2 << "Abbrechen" << german << "Ja" << int(QMessageBox::NoIcon) << 2;
+    QTest::newRow("stop icon, OK") << false << 8 << "OK" << QStringList{"OK"} << "OK" << int(QMessageBox::Critical)
+                                   << 0;
+    QTest::newRow("caution over note") << false << 20 << "OK" << QStringList{"OK"} << "OK" << int(QMessageBox::Warning)
+                                       << 0;
 }
 
 void DialogsTest::realBoxes()

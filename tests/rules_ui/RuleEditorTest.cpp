@@ -1,5 +1,5 @@
-#include "tests/monitor/SoundFixtures.h"
 #include "rules_ui/ActionOptionsRow.h"
+#include "tests/monitor/SoundFixtures.h"
 #include "tests/rules_ui/RulesHarness.h"
 
 #include <QClipboard>
@@ -8,10 +8,10 @@
 
 namespace {
 
-const QString TooLong =
-    QStringLiteral("Error!:The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n");
-const QString Duplicate =
-    QStringLiteral("Error!:A rule cannot be created with the same path, condition, and file extension(s) as another.\n");
+const QString TooLong = QStringLiteral(
+    "Error!:The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n");
+const QString Duplicate = QStringLiteral(
+    "Error!:A rule cannot be created with the same path, condition, and file extension(s) as another.\n");
 
 Rule downloadsRule()
 {
@@ -42,7 +42,8 @@ private slots:
             QCOMPARE(editor->triggers->count(), 6);
             QCOMPARE(harness.tokenField()->tokens(), (QStringList{".mp4", ".zip", ".html", ".png"}));
             QCOMPARE(editor->actions->currentText(), QStringLiteral("Display Alert"));
-            QCOMPARE(editor->optionsField->placeholderText(), QStringLiteral("Enter a custom message up to 128 characters"));
+            QCOMPARE(editor->optionsField->placeholderText(),
+                     QStringLiteral("Enter a custom message up to 128 characters"));
             QVERIFY(!editor->optionsBrowse->isEnabled());
             QVERIFY(!editor->play->isEnabled());
             harness.editorClick(editor->cancel);
@@ -78,8 +79,8 @@ private slots:
         harness.then([&] { harness.closeWindow(); });
         QVERIFY(harness.run());
         QCOMPARE(harness.rules.size(), 7);
-        QCOMPARE(harness.rules.last(),
-                 makeRule(QStringLiteral("/media/*"), QStringLiteral("Volume Unmounted"), QString(), QStringLiteral("Display Alert")));
+        QCOMPARE(harness.rules.last(), makeRule(QStringLiteral("/media/*"), QStringLiteral("Volume Unmounted"),
+                                                QString(), QStringLiteral("Display Alert")));
     }
 
     void addFormVolumePatternsAreTrimmedAtSave_data()
@@ -139,8 +140,8 @@ private slots:
         });
         harness.then([&] { harness.closeWindow(); });
         QVERIFY(harness.run());
-        QCOMPARE(harness.rules, (RuleList{makeRule(QStringLiteral("/media"), QStringLiteral("Deleted"), QStringLiteral(".png"),
-                                                   QStringLiteral("Log Event"))}));
+        QCOMPARE(harness.rules, (RuleList{makeRule(QStringLiteral("/media"), QStringLiteral("Deleted"),
+                                                   QStringLiteral(".png"), QStringLiteral("Log Event"))}));
     }
 
     void clickingIntoThePatternFieldResetsTheAddFormTrigger()
@@ -165,11 +166,14 @@ private slots:
         QTest::addColumn<QString>("reserved1");
         QTest::addColumn<bool>("refused");
         QTest::newRow("same") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral(".png") << QString() << true;
-        QTest::newRow("letter case") << QStringLiteral("/home/*/downloads/*") << QStringLiteral(".png") << QString() << false;
-        QTest::newRow("PNG token") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral("PNG") << QString() << true;
-        QTest::newRow("trailing slash") << QStringLiteral("/home/*/Downloads/") << QStringLiteral(".png") << QString() << false;
-        QTest::newRow("stored reserved1") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral(".png")
-                                          << QStringLiteral("x") << false;
+        QTest::newRow("letter case") << QStringLiteral("/home/*/downloads/*") << QStringLiteral(".png") << QString()
+                                     << false;
+        QTest::newRow("PNG token") << QStringLiteral("/home/*/Downloads/*") << QStringLiteral("PNG") << QString()
+                                   << true;
+        QTest::newRow("trailing slash") << QStringLiteral("/home/*/Downloads/") << QStringLiteral(".png") << QString()
+                                        << false;
+        QTest::newRow("stored reserved1")
+            << QStringLiteral("/home/*/Downloads/*") << QStringLiteral(".png") << QStringLiteral("x") << false;
     }
 
     void duplicateTest()
@@ -238,7 +242,8 @@ private slots:
         });
         harness.then([&] {
             QCOMPARE(harness.messages(),
-                     QStringList{QStringLiteral("Error!:You have added too many file extensions. A maximum of 8 is allowed.\n")});
+                     QStringList{QStringLiteral(
+                         "Error!:You have added too many file extensions. A maximum of 8 is allowed.\n")});
             QCOMPARE(harness.dialogs.shown().back().icon, DialogIcon::Note);
             harness.tokenField()->removeToken(9);
         });
@@ -279,9 +284,7 @@ private slots:
             QTest::keyClicks(field->entry(), QStringLiteral("a|b,"));
             QCOMPARE(field->tokens(), QStringList{QStringLiteral("ab")});
         });
-        harness.then([&] {
-            harness.editorClick(harness.editor()->cancel);
-        });
+        harness.then([&] { harness.editorClick(harness.editor()->cancel); });
         harness.then([&] { harness.closeWindow(); });
         QVERIFY(harness.run());
     }
@@ -289,8 +292,9 @@ private slots:
     void actionIsMatchedIgnoringCase()
     {
         RulesHarness harness;
-        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral(" launch app")),
-                          makeRule(QStringLiteral("/tmp/b"), QStringLiteral("Created"), QString(), QStringLiteral("Beep"))});
+        harness.useRules(
+            {makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral(" launch app")),
+             makeRule(QStringLiteral("/tmp/b"), QStringLiteral("Created"), QString(), QStringLiteral("Beep"))});
         harness.then([&] { harness.selectRow(0); });
         harness.then([&] { harness.click(RulesControl::Edit); });
         harness.then([&] {
@@ -337,7 +341,8 @@ private slots:
     void typingLimitsAndRefusedCharacters()
     {
         RulesHarness harness;
-        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral("Play Sound"))});
+        harness.useRules(
+            {makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(), QStringLiteral("Play Sound"))});
         const QString longPath = u'/' + QString(300, u'p');
         harness.then([&] { harness.click(RulesControl::Add); });
         harness.then([&] {
@@ -417,7 +422,7 @@ private slots:
         RulesHarness harness;
         const QString shortSound = harness.home.filePath(QStringLiteral("short.aiff"));
         const QString fiveSeconds = harness.home.filePath(QStringLiteral("five.aiff"));
-        QVERIFY(writeToneAiff(shortSound, 216090)); // 4.9 s
+        QVERIFY(writeToneAiff(shortSound, 216090));  // 4.9 s
         QVERIFY(writeToneAiff(fiveSeconds, 220500)); // 5.0 s
         harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(),
                                    QStringLiteral("Play Sound"), QStringLiteral("/x/Old.AIFF"))});
@@ -461,7 +466,8 @@ private slots:
         harness.then([&] { harness.click(RulesControl::Add); });
         harness.then([&] { harness.choose(harness.editor()->actions, QStringLiteral("Play Sound")); });
         harness.then([&] {
-            QCOMPARE(harness.editor()->optionsField->placeholderText(), QStringLiteral("Select a custom .AIFF audio file"));
+            QCOMPARE(harness.editor()->optionsField->placeholderText(),
+                     QStringLiteral("Select a custom .AIFF audio file"));
             harness.editorClick(harness.editor()->optionsBrowse); // cancelled
         });
         harness.then([&] {

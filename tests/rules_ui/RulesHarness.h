@@ -37,8 +37,8 @@ inline QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-inline Rule makeRule(const QString& pattern, const QString& trigger, const QString& extensions,
-                     const QString& action, const QString& options = {})
+inline Rule makeRule(const QString& pattern, const QString& trigger, const QString& extensions, const QString& action,
+                     const QString& options = {})
 {
     return Rule{pattern, trigger, extensions, QString(), QString(), action, options};
 }
@@ -104,10 +104,7 @@ public:
         qFatal("no rules window");
     }
     RuleEditorSheet* editor() const { return window().findChild<RuleEditorSheet*>(QStringLiteral("RuleEditor")); }
-    ExtensionTokenField* tokenField() const
-    {
-        return editor() ? editor()->findChild<ExtensionTokenField*>() : nullptr;
-    }
+    ExtensionTokenField* tokenField() const { return editor() ? editor()->findChild<ExtensionTokenField*>() : nullptr; }
     QPushButton* button(int id) const { return window().button(id); }
     QString label() const { return window().control(RulesControl::RemainingLabel)->property("text").toString(); }
     QStringList rowPatterns() const

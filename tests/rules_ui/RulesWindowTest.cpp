@@ -74,7 +74,8 @@ private slots:
         });
         harness.then([&] {
             QVERIFY(!harness.editor());
-            QCOMPARE(harness.messages(), QStringList{QStringLiteral("Error!:A maximum of 24 Rules is currently allowed.\n")});
+            QCOMPARE(harness.messages(),
+                     QStringList{QStringLiteral("Error!:A maximum of 24 Rules is currently allowed.\n")});
             QCOMPARE(harness.dialogs.shown().back().icon, DialogIcon::Stop);
             harness.selectRow(0);
         });
@@ -129,8 +130,9 @@ private slots:
     void rowsShowWhatTheFileHoldsAfterARemoval()
     {
         RulesHarness harness;
-        harness.useRules({makeRule(QStringLiteral("/a/"), QStringLiteral("Deleted"), QString(), QStringLiteral("Log Event")),
-                          makeRule(QStringLiteral("/b/*"), QStringLiteral("Created"), QString(), QStringLiteral("Log Event"))});
+        harness.useRules(
+            {makeRule(QStringLiteral("/a/"), QStringLiteral("Deleted"), QString(), QStringLiteral("Log Event")),
+             makeRule(QStringLiteral("/b/*"), QStringLiteral("Created"), QString(), QStringLiteral("Log Event"))});
         harness.rules[0].filePattern = QStringLiteral("/a/"); // in memory as typed, in the file as "/a/*"
         harness.then([&] { harness.selectRow(1); });
         harness.then([&] { harness.click(RulesControl::Remove); });

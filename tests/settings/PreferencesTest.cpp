@@ -45,7 +45,7 @@ TEST_F(PreferencesTest, LaterRunsReadTheLowEightBits)
     const std::tuple<QVariant, QVariant, quint8, quint8> cases[] = {
         {1, 0, 1, 0},
         {0, 1, 0, 1},
-        {257, 256, 1, 0}, // only the low 8 bits count
+        {257, 256, 1, 0},                          // only the low 8 bits count
         {QStringLiteral("yes"), QVariant(), 0, 0}, // unreadable values read as 0
     };
     for (const auto& [monitor, login, watchAtStart, startAtLogin] : cases) {

@@ -8,12 +8,14 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
+QByteArray fileBytes(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
@@ -21,29 +23,22 @@ QByteArray fileBytes(const QString& path) {
 class StartAtLoginTest : public testing::Test {
 protected:
     QString configFolder() const { return m_home.filePath(QStringLiteral(".config")); }
-    QString settingsFile() const {
-        return configFolder() + QStringLiteral("/com.qelvo.Pathwarden.conf");
-    }
+    QString settingsFile() const { return configFolder() + QStringLiteral("/com.qelvo.Pathwarden.conf"); }
     QString autostartFolder() const { return autostartFolderBeside(settingsFile()); }
-    QString entryFile() const {
-        return autostartFolder() + QStringLiteral("com.qelvo.Pathwarden.desktop");
-    }
-    QVariant storedLogin() const {
-        return QSettings(settingsFile(), QSettings::IniFormat).value("Login");
-    }
+    QString entryFile() const { return autostartFolder() + QStringLiteral("com.qelvo.Pathwarden.desktop"); }
+    QVariant storedLogin() const { return QSettings(settingsFile(), QSettings::IniFormat).value("Login"); }
 
     QTemporaryDir m_home;
 };
 
 } // namespace
 
-TEST_F(StartAtLoginTest, OnCreatesThePrivateFolderAndTheExactEntry) {
+TEST_F(StartAtLoginTest, OnCreatesThePrivateFolderAndTheExactEntry)
+{
     Preferences preferences(settingsFile());
     preferences.load();
     ASSERT_FALSE(QFileInfo::exists(autostartFolder()));
-    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(),
-                                 QStringLiteral("/opt/pathwarden/bin/pathwarden")),
-              1);
+    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/opt/pathwarden/bin/pathwarden")), 1);
     EXPECT_EQ(autostartFolder(), configFolder() + QStringLiteral("/autostart/"));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(autostartFolder()).constData(), &status), 0);
@@ -58,11 +53,11 @@ TEST_F(StartAtLoginTest, OnCreatesThePrivateFolderAndTheExactEntry) {
     EXPECT_EQ(storedLogin(), QVariant(1));
 }
 
-TEST_F(StartAtLoginTest, ExecQuotesSpacesAndSpecialCharacters) {
+TEST_F(StartAtLoginTest, ExecQuotesSpacesAndSpecialCharacters)
+{
     // Readers undo the string escapes first (\\ → \), then the quoting (\" \$ \\ → " $ \), then %%.
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/home/ann/My Apps/pathwarden"),
-         QStringLiteral("\"/home/ann/My Apps/pathwarden\"")},
+        {QStringLiteral("/home/ann/My Apps/pathwarden"), QStringLiteral("\"/home/ann/My Apps/pathwarden\"")},
         {QStringLiteral("/a\"b`c$d\\e"), QStringLiteral("\"/a\\\\\"b\\\\`c\\\\$d\\\\\\\\e\"")},
         {QStringLiteral("/100% sure/pw"), QStringLiteral("\"/100%% sure/pw\"")},
         {QStringLiteral("/tab\there/new\nline"), QStringLiteral("\"/tab\\there/new\\nline\"")},
@@ -74,24 +69,23 @@ TEST_F(StartAtLoginTest, ExecQuotesSpacesAndSpecialCharacters) {
 
     Preferences preferences(settingsFile());
     preferences.load();
-    toggleStartAtLogin(preferences, autostartFolder(),
-                       QStringLiteral("/home/ann/My Apps/pathwarden"));
+    toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/home/ann/My Apps/pathwarden"));
     EXPECT_TRUE(fileBytes(entryFile()).contains("\nExec=\"/home/ann/My Apps/pathwarden\"\n"));
 }
 
-TEST_F(StartAtLoginTest, OffWithoutAnEntryOnlyStoresLoginZero) {
+TEST_F(StartAtLoginTest, OffWithoutAnEntryOnlyStoresLoginZero)
+{
     QDir().mkpath(configFolder());
     QSettings(settingsFile(), QSettings::IniFormat).setValue("Login", 1);
     Preferences preferences(settingsFile());
     preferences.load();
-    EXPECT_EQ(
-        toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden")),
-        0);
+    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden")), 0);
     EXPECT_EQ(storedLogin(), QVariant(0));
     EXPECT_FALSE(QFileInfo::exists(autostartFolder()));
 }
 
-TEST_F(StartAtLoginTest, OnThenOffLeavesNoEntry) {
+TEST_F(StartAtLoginTest, OnThenOffLeavesNoEntry)
+{
     Preferences preferences(settingsFile());
     preferences.load();
     toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden"));
@@ -101,23 +95,20 @@ TEST_F(StartAtLoginTest, OnThenOffLeavesNoEntry) {
     EXPECT_EQ(storedLogin(), QVariant(0));
 }
 
-TEST_F(StartAtLoginTest, FailuresStillChangeTheSetting) {
+TEST_F(StartAtLoginTest, FailuresStillChangeTheSetting)
+{
     Preferences preferences(settingsFile());
     preferences.load();
     // A file where the autostart folder should be: the entry cannot be written.
     QFile blocker(configFolder() + QStringLiteral("/autostart"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(
-        toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden")),
-        1);
+    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden")), 1);
     EXPECT_EQ(storedLogin(), QVariant(1));
     // A path that was not valid UTF-8 writes nothing either.
     QFile::remove(blocker.fileName());
     toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/usr/bin/pathwarden"));
-    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(),
-                                 QStringLiteral("/opt/p\uFFFD/pathwarden")),
-              1);
+    EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/opt/p\uFFFD/pathwarden")), 1);
     EXPECT_FALSE(QFileInfo::exists(entryFile()));
     EXPECT_EQ(storedLogin(), QVariant(1));
 }

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -32,7 +33,8 @@ const QByteArray UserAgent = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
 /// A certificate authority and a server certificate for 127.0.0.1, made with the openssl command.
 class TestAuthority {
 public:
-    bool create() {
+    bool create()
+    {
         const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
         if (openssl.isEmpty() || !m_folder.isValid()) {
             return false;
@@ -44,20 +46,16 @@ public:
         extensions.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n"
                          "basicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n");
         extensions.close();
-        const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                "-nodes"};
+        const QStringList ec = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
         const QList<QStringList> steps = {
             QStringList{"req", "-x509"} + ec +
-                QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj",
-                            "/CN=Pathwarden Test CA", "-addext",
-                            "basicConstraints=critical,CA:TRUE", "-addext",
+                QStringList{"-keyout", "ca.key", "-out", "ca.pem", "-days", "2", "-subj", "/CN=Pathwarden Test CA",
+                            "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
                             "keyUsage=critical,keyCertSign,cRLSign"},
             QStringList{"req", "-new"} + ec +
-                QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj",
-                            "/CN=127.0.0.1"},
-            QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                        "-set_serial", "2", "-days", "2", "-out", "server.pem", "-extfile",
-                        "server.ext"},
+                QStringList{"-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1"},
+            QStringList{"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-set_serial", "2",
+                        "-days", "2", "-out", "server.pem", "-extfile", "server.ext"},
         };
         for (const QStringList& arguments : steps) {
             QProcess process;
@@ -84,7 +82,8 @@ class LocalServer {
 public:
     /// Over TLS with the authority's server certificate.
     explicit LocalServer(const TestAuthority& authority)
-        : m_server(std::make_unique<QSslServer>()) {
+        : m_server(std::make_unique<QSslServer>())
+    {
         QFile certificate(authority.path("server.pem"));
         QFile key(authority.path("server.key"));
         QVERIFY(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
@@ -98,39 +97,37 @@ public:
     }
     /// Plain text, without TLS.
     LocalServer()
-        : m_server(std::make_unique<QTcpServer>()) {
+        : m_server(std::make_unique<QTcpServer>())
+    {
         listen();
     }
 
     /// Answers with this status line and body; a null response never answers.
-    void setResponse(const QByteArray& status, const QByteArray& body,
-                     const QByteArray& headers = {}) {
-        m_response = "HTTP/1.1 " + status +
-                     "\r\nContent-Length: " + QByteArray::number(body.size()) +
+    void setResponse(const QByteArray& status, const QByteArray& body, const QByteArray& headers = {})
+    {
+        m_response = "HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                      "\r\nConnection: close\r\n" + headers + "\r\n" + body;
     }
-    QString url(const char* path = "/resources/Pathwarden.udt") const {
+    QString url(const char* path = "/resources/Pathwarden.udt") const
+    {
         const char* scheme = qobject_cast<QSslServer*>(m_server.get()) ? "https" : "http";
-        return QStringLiteral("%1://127.0.0.1:%2%3")
-            .arg(scheme)
-            .arg(m_server->serverPort())
-            .arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server->serverPort()).arg(path);
     }
     const QList<QByteArray>& requests() const { return m_requests; }
 
 private:
-    void listen() {
+    void listen()
+    {
         QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
-        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(),
-                         [this] {
-                             while (QTcpSocket* socket = m_server->nextPendingConnection()) {
-                                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
-                                                  [this, socket] { onReadyRead(socket); });
-                             }
-                         });
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(), [this] {
+            while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { onReadyRead(socket); });
+            }
+        });
     }
 
-    void onReadyRead(QTcpSocket* socket) {
+    void onReadyRead(QTcpSocket* socket)
+    {
         QByteArray& request = m_pending[socket];
         request += socket->readAll();
         if (!request.contains("\r\n\r\n")) {
@@ -154,8 +151,9 @@ class Program {
 public:
     Program()
         : locations(privateLocations(home.path() + u'/'))
-        , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
-                                    inotifyEventSourceFactory(100ms)}) {
+        , state(locations,
+                Services{dialogs, chooser, sounds, flash, launcher, clock, tracker, inotifyEventSourceFactory(100ms)})
+    {
         createDataFolder(locations);
         controller = std::make_unique<MainController>(state, appearance);
         state.preferences.load();
@@ -164,24 +162,22 @@ public:
     }
 
     /// The dialogs and activations since start-up.
-    std::vector<ShownDialog> shown() const {
-        return {dialogs.shown().begin() + static_cast<std::ptrdiff_t>(m_shownAtStart),
-                dialogs.shown().end()};
+    std::vector<ShownDialog> shown() const
+    {
+        return {dialogs.shown().begin() + static_cast<std::ptrdiff_t>(m_shownAtStart), dialogs.shown().end()};
     }
 
-    void menu(int id) {
-        controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id});
-    }
+    void menu(int id) { controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id}); }
     UpdateController& updates() { return controller->updates(); }
-    void useServer(const QString& url, const QString& caFile,
-                   std::chrono::milliseconds connectTimeout = 10s) {
-        updates().setServer(
-            UpdateServer{.url = url, .caFile = caFile, .connectTimeout = connectTimeout});
+    void useServer(const QString& url, const QString& caFile, std::chrono::milliseconds connectTimeout = 10s)
+    {
+        updates().setServer(UpdateServer{.url = url, .caFile = caFile, .connectTimeout = connectTimeout});
     }
 
     /// Chooses "Check for Updates", waits until the check has ended and dispatches what it
     /// posted. Answers the custom event's number, or 0 when the check ended without one.
-    int checkForUpdates() {
+    int checkForUpdates()
+    {
         menu(MenuId::CheckForUpdates);
         if (!QTest::qWaitFor([this] { return !updates().isChecking(); }, 20000)) {
             return -1;
@@ -210,7 +206,8 @@ public:
 private:
     size_t m_shownAtStart = 0;
 
-    static Locations privateLocations(const QString& home) {
+    static Locations privateLocations(const QString& home)
+    {
         Locations locations = Locations::linux();
         locations.homeFolder = home;
         locations.dataFolder = home + QStringLiteral(".local/share/");
@@ -222,7 +219,8 @@ private:
     }
 };
 
-QByteArray padded(const QByteArray& start, qsizetype size) {
+QByteArray padded(const QByteArray& start, qsizetype size)
+{
     return start + QByteArray(size - start.size(), 'x');
 }
 
@@ -232,59 +230,56 @@ class UpdateCheckTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
+    void initTestCase()
+    {
         if (!m_authority.create()) {
             QFAIL("the tests need the openssl command (Debian package openssl) to make their "
                   "certificates");
         }
     }
 
-    void startAtLoginFromTheMenu() {
+    void startAtLoginFromTheMenu()
+    {
         Program program;
-        const QString entry =
-            program.home.path() + QStringLiteral("/.config/autostart/com.qelvo.Pathwarden.desktop");
+        const QString entry = program.home.path() + QStringLiteral("/.config/autostart/com.qelvo.Pathwarden.desktop");
         program.menu(MenuId::StartAtLogin);
         QVERIFY(program.controller->window().menuItem(MenuId::StartAtLogin)->isChecked());
         QVERIFY(QFile::exists(entry));
         QFile file(entry);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("\nExec=\"" +
-                                        QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
+        QVERIFY(file.readAll().contains("\nExec=\"" + QCoreApplication::applicationFilePath().toUtf8() + "\"\n"));
         program.menu(MenuId::StartAtLogin);
         QVERIFY(!program.controller->window().menuItem(MenuId::StartAtLogin)->isChecked());
         QVERIFY(!QFile::exists(entry));
-        QCOMPARE(
-            QSettings(program.locations.settingsFile, QSettings::IniFormat).value("Login").toInt(),
-            0);
+        QCOMPARE(QSettings(program.locations.settingsFile, QSettings::IniFormat).value("Login").toInt(), 0);
     }
 
-    void checkResults_data() {
+    void checkResults_data()
+    {
         QTest::addColumn<QByteArray>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<int>("result");
         const QByteArray newer = "Pathwarden 1.02\nFaster start-up.\n";
-        QTest::newRow("new version")
-            << QByteArray("200 OK") << newer << true << CustomEvent::UpdateAvailable;
-        QTest::newRow("same version") << QByteArray("200 OK") << QByteArray("Pathwarden 1.01\n")
-                                      << true << CustomEvent::UpToDate;
+        QTest::newRow("new version") << QByteArray("200 OK") << newer << true << CustomEvent::UpdateAvailable;
+        QTest::newRow("same version") << QByteArray("200 OK") << QByteArray("Pathwarden 1.01\n") << true
+                                      << CustomEvent::UpToDate;
         QTest::newRow("CR LF") << QByteArray("200 OK") << QByteArray("Pathwarden 1.01\r\n") << true
                                << CustomEvent::UpdateAvailable;
-        QTest::newRow("status not examined") << QByteArray("500 Internal Server Error") << newer
-                                             << true << CustomEvent::UpdateAvailable;
+        QTest::newRow("status not examined")
+            << QByteArray("500 Internal Server Error") << newer << true << CustomEvent::UpdateAvailable;
         QTest::newRow("exactly 1 MiB") << QByteArray("200 OK") << padded(newer, 1024 * 1024) << true
                                        << CustomEvent::UpdateAvailable;
         QTest::newRow("empty body") << QByteArray("200 OK") << QByteArray() << true << 0;
-        QTest::newRow("404 page")
-            << QByteArray("404 Not Found")
-            << QByteArray("<!DOCTYPE html>\n<html><body><h1>Not Found</h1></body></html>\n") << true
-            << 0;
-        QTest::newRow("over 1 MiB")
-            << QByteArray("200 OK") << padded(newer, 1024 * 1024 + 1) << true << 0;
+        QTest::newRow("404 page") << QByteArray("404 Not Found")
+                                  << QByteArray("<!DOCTYPE html>\n<html><body><h1>Not Found</h1></body></html>\n")
+                                  << true << 0;
+        QTest::newRow("over 1 MiB") << QByteArray("200 OK") << padded(newer, 1024 * 1024 + 1) << true << 0;
         QTest::newRow("untrusted certificate") << QByteArray("200 OK") << newer << false << 0;
     }
 
-    void checkResults() {
+    void checkResults()
+    {
         QFETCH(QByteArray, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, trusted);
@@ -306,11 +301,10 @@ private slots:
         }
     }
 
-    void downloadNowThenTheSameFileIsUpToDate() {
+    void downloadNowThenTheSameFileIsUpToDate()
+    {
         LocalServer server(m_authority);
-        server.setResponse(
-            "200 OK",
-            "Pathwarden 1.02\nFaster start-up.\n\nFixes the log file on external disks.\n");
+        server.setResponse("200 OK", "Pathwarden 1.02\nFaster start-up.\n\nFixes the log file on external disks.\n");
         Program program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(1);
@@ -319,12 +313,10 @@ private slots:
         QCOMPARE(shown.size(), 2u);
         QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
         QCOMPARE(shown[1].title, QStringLiteral("A new version is available!"));
-        QCOMPARE(shown[1].text,
-                 QStringLiteral("The latest Pathwarden is 1.02\nYou have version 1.01\n\r"
-                                "Faster start-up.\nFixes the log file on external disks.\n\n"));
+        QCOMPARE(shown[1].text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version 1.01\n\r"
+                                               "Faster start-up.\nFixes the log file on external disks.\n\n"));
         QCOMPARE(shown[1].buttonsRightToLeft,
-                 (std::vector<DialogButton>{{QStringLiteral("No Thanks!"), 2},
-                                            {QStringLiteral("Download Now"), 1}}));
+                 (std::vector<DialogButton>{{QStringLiteral("No Thanks!"), 2}, {QStringLiteral("Download Now"), 1}}));
         QCOMPARE(shown[1].defaultResult, 1);
         QCOMPARE(program.sounds.calls, QStringList{QStringLiteral("message sound")});
         QCOMPARE(program.launcher.opened,
@@ -336,12 +328,12 @@ private slots:
         QCOMPARE(shown[2].kind, ShownDialog::Kind::ActivateSelf);
         QCOMPARE(shown[3].title, QStringLiteral("Pathwarden"));
         QCOMPARE(shown[3].text, QStringLiteral("You have the latest version 1.01!\n"));
-        QCOMPARE(shown[3].buttonsRightToLeft,
-                 (std::vector<DialogButton>{{QStringLiteral("Ok"), 1}}));
+        QCOMPARE(shown[3].buttonsRightToLeft, (std::vector<DialogButton>{{QStringLiteral("Ok"), 1}}));
         QCOMPARE(program.launcher.opened.size(), 1);
     }
 
-    void noThanksOffersTheSameVersionAgain() {
+    void noThanksOffersTheSameVersionAgain()
+    {
         LocalServer server(m_authority);
         server.setResponse("200 OK", "Pathwarden 1.02\n");
         Program program;
@@ -355,7 +347,8 @@ private slots:
                  QStringLiteral("The latest Pathwarden is 1.02\nYou have version 1.01\n\r\n"));
     }
 
-    void redirectsStayOnHttps() {
+    void redirectsStayOnHttps()
+    {
         LocalServer plain;
         plain.setResponse("200 OK", "Pathwarden 1.02\n");
         LocalServer server(m_authority);
@@ -372,12 +365,12 @@ private slots:
         QCOMPARE(program.updates().updateState().latestVersionSeen, QStringLiteral("1.03"));
     }
 
-    void aServerThatNeverAnswersEndsWithoutADialog() {
+    void aServerThatNeverAnswersEndsWithoutADialog()
+    {
         QTcpServer silent; // accepts connections but never says a word of TLS
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
         Program program;
-        program.useServer(QStringLiteral("https://127.0.0.1:%1/resources/Pathwarden.udt")
-                              .arg(silent.serverPort()),
+        program.useServer(QStringLiteral("https://127.0.0.1:%1/resources/Pathwarden.udt").arg(silent.serverPort()),
                           m_authority.path("ca.pem"), 300ms);
         program.menu(MenuId::CheckForUpdates);
         QVERIFY(program.updates().isChecking());
@@ -391,7 +384,8 @@ private slots:
         QVERIFY(program.shown().empty());
     }
 
-    void quitWhileACheckHangs() {
+    void quitWhileACheckHangs()
+    {
         Program program;
         LocalServer hanging(m_authority); // completes TLS, reads the request, never replies
         program.useServer(hanging.url(), m_authority.path("ca.pem"));

@@ -8,7 +8,8 @@ namespace {
 
 /// What a check against `body` tells a user who has seen nothing yet: "up to date", "new <v>"
 /// or "no dialog".
-std::string firstCheck(QByteArrayView body) {
+std::string firstCheck(QByteArrayView body)
+{
     UpdateState state;
     const std::optional<VersionAnnouncement> announcement = parseVersionFile(body);
     if (!announcement) {
@@ -22,7 +23,8 @@ std::string firstCheck(QByteArrayView body) {
 
 } // namespace
 
-TEST(VersionFileTest, FirstLines) {
+TEST(VersionFileTest, FirstLines)
+{
     const std::pair<const char*, const char*> cases[] = {
         {"Pathwarden 1.01", "up to date"},
         {"Pathwarden 1.00", "new 1.00"},
@@ -30,13 +32,12 @@ TEST(VersionFileTest, FirstLines) {
         {"Version: Pathwarden 1.02", "no dialog"},
         {"   Pathwarden 1.02", "new 1.02"},
         {"Pathwarden 1.01\r\nFixes.\r\n", "new 1.01\r"}, // CR LF: the CR stays in the version
-        {"Pathwarden  1.02", "up to date"},   // two spaces: an empty field, like the unseen version
-        {"\tPathwarden 1.02", "no dialog"},   // only spaces are trimmed
-        {"Pathwarden 1.02 beta", "new 1.02"}, // the second field alone
+        {"Pathwarden  1.02", "up to date"},              // two spaces: an empty field, like the unseen version
+        {"\tPathwarden 1.02", "no dialog"},              // only spaces are trimmed
+        {"Pathwarden 1.02 beta", "new 1.02"},            // the second field alone
         {"Pathwarden 1.02\0Pathwarden 1.01", "new 1.02"},
         {"", "no dialog"},
-        {"<html><head><title>404 Not Found</title></head>\n<body>Not Found</body></html>\n",
-         "no dialog"},
+        {"<html><head><title>404 Not Found</title></head>\n<body>Not Found</body></html>\n", "no dialog"},
         {"\xff\xfe Pathwarden", "no dialog"},
     };
     for (const auto& [body, expected] : cases) {
@@ -47,16 +48,17 @@ TEST(VersionFileTest, FirstLines) {
     EXPECT_EQ(firstCheck(QByteArrayView("Pathwarden 1.03\0Pathwarden 1.01", 31)), "new 1.03");
 }
 
-TEST(VersionFileTest, ReleaseNotesKeepEveryNonEmptyLineInOrder) {
-    const std::optional<VersionAnnouncement> announcement = parseVersionFile(
-        "Pathwarden 1.02\nFaster start-up.\n\n   \n  Fixes the log file on external disks.  \n");
+TEST(VersionFileTest, ReleaseNotesKeepEveryNonEmptyLineInOrder)
+{
+    const std::optional<VersionAnnouncement> announcement =
+        parseVersionFile("Pathwarden 1.02\nFaster start-up.\n\n   \n  Fixes the log file on external disks.  \n");
     ASSERT_TRUE(announcement);
     EXPECT_EQ(announcement->version, QStringLiteral("1.02"));
-    EXPECT_EQ(announcement->releaseNotes,
-              QStringLiteral("Faster start-up.\nFixes the log file on external disks.\n"));
+    EXPECT_EQ(announcement->releaseNotes, QStringLiteral("Faster start-up.\nFixes the log file on external disks.\n"));
 }
 
-TEST(VersionFileTest, SeenVersionsWithinOneRun) {
+TEST(VersionFileTest, SeenVersionsWithinOneRun)
+{
     const VersionAnnouncement newer{QStringLiteral("1.02"), QStringLiteral("Notes.\n")};
     UpdateState state;
     EXPECT_EQ(takeAnnouncement(state, newer), UpdateResult::UpdateAvailable);

@@ -1,3 +1,5 @@
+#include "shell/MainController.h"
+
 #include "monitor/InotifyEventSource.h"
 #include "monitor/Watcher.h"
 #include "platform/AppearanceObserver.h"
@@ -5,7 +7,6 @@
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
 #include "shell/AppState.h"
-#include "shell/MainController.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
 #include "tests/doubles/RecordingServices.h"
@@ -45,8 +46,8 @@ class Program {
 public:
     Program()
         : locations(privateLocations(home.path() + u'/'))
-        , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
-                                    inotifyEventSourceFactory(100ms)})
+        , state(locations,
+                Services{dialogs, chooser, sounds, flash, launcher, clock, tracker, inotifyEventSourceFactory(100ms)})
     {
         createDataFolder(locations);
     }
@@ -283,8 +284,8 @@ private slots:
         program.menu(42);
         program.click(99);
         program.controller->dispatch({.kind = ProgramEventKind::Custom, .id = 12345});
-        program.controller->dispatch({.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 17,
-                                      .paths = {program.home.path()}});
+        program.controller->dispatch(
+            {.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 17, .paths = {program.home.path()}});
         program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = 1});
         QCOMPARE(program.state.watchPaths.size(), 4);
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), pathsBefore);
@@ -406,7 +407,8 @@ private slots:
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/mine\n"));
         const ShownDialog& question = program.dialogs.shown().back();
         QCOMPARE(question.title, QStringLiteral("Confirm"));
-        QCOMPARE(question.text, QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"));
+        QCOMPARE(question.text,
+                 QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"));
 
         program.dialogs.queueAnswer(MessageBoxResult::Yes);
         program.click(MainControl::DefaultWatchPaths);
@@ -420,7 +422,8 @@ private slots:
         Program program;
         const QString downloads = program.locations.downloadsFolder;
         QVERIFY(QDir().mkpath(downloads));
-        writeBytes(program.locations.rulesFile(), (downloads + QStringLiteral("*|Created|.deb|||Log Event|\n")).toUtf8());
+        writeBytes(program.locations.rulesFile(),
+                   (downloads + QStringLiteral("*|Created|.deb|||Log Event|\n")).toUtf8());
         writeBytes(program.locations.watchPathsFile(), downloads.toUtf8() + '\n');
         program.start();
         QSignalSpy established(&program.controller->watcher(), &Watcher::watchesEstablished);

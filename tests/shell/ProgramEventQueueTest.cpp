@@ -37,7 +37,8 @@ TEST(ProgramEventQueue, OtherWorkIsDeliveredWhileALoopWaits)
     ProgramEventQueue queue;
     QStringList happened;
     // Stands for a file batch handed over by the watcher while the loop waits.
-    QMetaObject::invokeMethod(&queue, [&happened] { happened << QStringLiteral("batch"); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &queue, [&happened] { happened << QStringLiteral("batch"); }, Qt::QueuedConnection);
     QTimer::singleShot(10ms, &queue, [&] {
         happened << QStringLiteral("click");
         queue.post(control(4));
@@ -49,7 +50,8 @@ TEST(ProgramEventQueue, OtherWorkIsDeliveredWhileALoopWaits)
 TEST(ProgramEventQueue, AcceptsEventsFromOtherThreads)
 {
     ProgramEventQueue queue;
-    std::thread worker([&queue] { queue.postFromAnyThread({.kind = ProgramEventKind::Custom, .id = CustomEvent::UpToDate}); });
+    std::thread worker(
+        [&queue] { queue.postFromAnyThread({.kind = ProgramEventKind::Custom, .id = CustomEvent::UpToDate}); });
     const std::optional<ProgramEvent> event = queue.waitForEvent(5s);
     worker.join();
     ASSERT_TRUE(event.has_value());

@@ -9,8 +9,8 @@
 TEST(OsGate, AdmitsLinuxFiveAndLater)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"6.1.0-28-amd64", true}, {"5.0.0", true}, {"5.10.0-rt", true}, {"10.2.1", true},
-        {"4.19.0-26-amd64", false}, {"3.10", false}, {"", false}, {"unknown", false},
+        {"6.1.0-28-amd64", true},   {"5.0.0", true}, {"5.10.0-rt", true}, {"10.2.1", true},
+        {"4.19.0-26-amd64", false}, {"3.10", false}, {"", false},         {"unknown", false},
     };
     for (const auto& [release, supported] : cases) {
         EXPECT_EQ(kernelIsSupported(QString::fromLatin1(release)), supported) << release;
