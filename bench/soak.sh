@@ -3,11 +3,14 @@
 # of 100,000 folders while 1,000,000 file operations happen in bursts (create every file, rename
 # every second one, delete them all; files spread over random folders). Then it reports the events
 # lost, every kernel queue overflow (IN_Q_OVERFLOW, seen by a preloaded probe) and whether
-# watching went on after it, the peak memory and the CPU time of the harness.
+# watching went on after it, the peak memory and the CPU time of the harness. To prove the
+# recovery, the harness is paused (SIGSTOP) through the bursts named in STALL, so the kernel queue
+# overflows there; events lost in those bursts are counted apart, and every later burst must
+# lose none.
 #
 # Usage: bench/soak.sh
 # Knobs: BUILD_DIR (default build), DIRS (100000), OPERATIONS (1000000), BURSTS (files per burst,
-# cycled: "2000 10000 40000 100000"), LATENCY (1.0 s, as in the program), WORK (scratch folder,
+# cycled: "2000 10000 40000 100000"), STALL (burst numbers, default "3"; "" for none), LATENCY (1.0 s, as in the program), WORK (scratch folder,
 # default under TMPDIR), RESULTS (where the summary is kept), KEEP=1 keeps the tree and events.
 # Needs python3, cc and ../shared/bench (the tree generator and burstgen.c) beside the repository.
 set -euo pipefail
@@ -19,6 +22,7 @@ build="${BUILD_DIR:-$repo/build}"
 dirs="${DIRS:-100000}"
 operations="${OPERATIONS:-1000000}"
 read -r -a burst_sizes <<<"${BURSTS:-2000 10000 40000 100000}"
+stalled=" ${STALL-3} "
 latency="${LATENCY:-1.0}"
 work="${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pathwarden-soak.XXXXXX")}"
 results="${RESULTS:-${TMPDIR:-/tmp}/pathwarden-soak-results/run-$(date +%Y%m%d-%H%M%S)}"
@@ -70,7 +74,7 @@ await_quiet() {
     done
 }
 
-say "Pathwarden soak: $dirs folders, $operations file operations, bursts of ${burst_sizes[*]} files, latency $latency s"
+say "Pathwarden soak: $dirs folders, $operations file operations, bursts of ${burst_sizes[*]} files, latency $latency s, harness paused in burst(s)${stalled% }"
 say "kernel $(uname -r); fs.inotify max_queued_events $(cat /proc/sys/fs/inotify/max_queued_events), max_user_watches $(cat /proc/sys/fs/inotify/max_user_watches)"
 
 cmake --build "$build" --target watch_harness >/dev/null
@@ -125,15 +129,19 @@ for i in range(n):
 sys.stdout.write("".join(out))
 PY
     from=$(stat -c %s "$work/events.txt")
+    stall=0
+    [[ "$stalled" == *" $j "* ]] && stall=1
+    ((stall)) && kill -STOP "$harness_pid"
     t3=
     read -r t0 _ _ t3 < <("$work/burstgen" "$work/burst.txt")
+    ((stall)) && kill -CONT "$harness_pid"
     [[ -n "${t3:-}" ]] || { echo "burstgen failed in burst $j" >&2; exit 1; }
     marker_dir="$root/${probes[j % ${#probes[@]}]}"
     if ! await_marker 180 "$marker_dir/__m${j}_" "$from"; then
         say "burst $j: the marker was not reported within 180 s: watching stopped"
         exit 1
     fi
-    echo "$j $n $t0 $t3 $(monotonic)" >>"$results/bursts.txt"
+    echo "$j $n $t0 $t3 $(monotonic) $stall" >>"$results/bursts.txt"
     await_quiet 30
     made=$((made + n + (n + 1) / 2 + n))
     j=$((j + 1))

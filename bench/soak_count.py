@@ -4,7 +4,8 @@
 Usage: soak_count.py EVENTS BURSTS HARNESS_STDERR
 
 EVENTS holds the harness's "<Kind> | <path>" lines. BURSTS has one line per burst,
-"j n t0 t3 t_seen" (CLOCK_MONOTONIC seconds: first operation, last operation, marker seen).
+"j n t0 t3 t_seen stalled" (CLOCK_MONOTONIC seconds: first operation, last operation, marker
+seen; stalled is 1 when the harness was paused through the burst).
 Burst j made files __b{j}_{i} (i < n), renamed every even one to __r{j}_{i}, then deleted all,
 so each file owes "Created", an even one two "Renamed" and a "Deleted" of its new name, an odd
 one a "Deleted". Overflows are the probe's "soak-probe: IN_Q_OVERFLOW at T" lines.
@@ -19,8 +20,8 @@ def main():
     events_path, bursts_path, stderr_path = sys.argv[1:4]
     bursts = {}
     for line in open(bursts_path):
-        j, n, t0, t3, seen = line.split()
-        bursts[int(j)] = {"n": int(n), "t0": float(t0), "t3": float(t3), "seen": float(seen)}
+        j, n, t0, t3, seen, stalled = line.split()
+        bursts[int(j)] = {"n": int(n), "t0": float(t0), "t3": float(t3), "seen": float(seen), "stalled": stalled == "1"}
     # One byte per file and burst: bit 1 Created, 2 Renamed old, 4 Renamed new, 8 Deleted.
     got = {j: bytearray(b["n"]) for j, b in bursts.items()}
     kinds = {"Created": 1, "Deleted": 8}
@@ -46,7 +47,7 @@ def main():
 
     totals = {"ops": 0, "expected": 0, "lost": 0, "lost_in_overflow_bursts": 0, "overflows": len(overflows)}
     print(f"{'burst':>5} {'files':>7} {'ops':>7} {'gen s':>6} {'seen s':>6} {'created':>8} {'renamed':>8} "
-          f"{'deleted':>8} {'lost':>7} {'overflows':>9}")
+          f"{'deleted':>8} {'lost':>7} {'overflows':>9}  paused")
     for j in sorted(bursts):
         b, flags = bursts[j], got[j]
         n = b["n"]
@@ -64,7 +65,7 @@ def main():
         if overflowed:
             totals["lost_in_overflow_bursts"] += lost
         print(f"{j:>5} {n:>7} {ops:>7} {b['t3'] - b['t0']:>6.2f} {b['seen'] - b['t3']:>6.2f} {created:>8} "
-              f"{renamed:>8} {deleted:>8} {lost:>7} {overflowed:>9}")
+              f"{renamed:>8} {deleted:>8} {lost:>7} {overflowed:>9}  {'yes' if b['stalled'] else ''}")
     print(f"total: {totals['ops']} operations, {totals['expected']} events expected, {totals['lost']} lost "
           f"({totals['lost_in_overflow_bursts']} of them in bursts with a kernel overflow), "
           f"{totals['overflows']} kernel overflow(s), {others} unexpected event(s)")
