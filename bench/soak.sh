@@ -87,6 +87,7 @@ say "tree: $(cat "$work/tree.json") made in $((SECONDS - started)) s"
 root="$work/tree"
 mapfile -t probes < <(python3 -c 'import json,sys; print("\n".join(json.load(open(sys.argv[1]))["probe_dirs"]))' "$root.meta.json")
 
+: >"$results/harness-stderr.txt"
 LD_PRELOAD="$work/probe.so" "$build/bench/watch_harness" --latency "$latency" "$root" \
     >"$work/events.txt" 2>"$results/harness-stderr.txt" &
 harness_pid=$!
