@@ -12,9 +12,20 @@ namespace {
 // over real paths stay far below it.
 constexpr uint32_t MatchLimit = 1'000'000;
 
+// Bounds the memory of one match. Backtracking frames grow with the pattern's groups and the
+// path's length: a pattern of thousands of groups could take a gigabyte and a second per event.
+// Ordinary patterns over the longest paths need a small part of it. In KiB.
+constexpr uint32_t HeapLimitKiB = 16 * 1024;
+
 // Patterns come from the rules, which the user edits; the cache is cleared when it outgrows
 // any plausible rule set.
 constexpr std::size_t MaxCachedPatterns = 256;
+
+bool isJitCompiled(const pcre2_code* code)
+{
+    size_t jitSize = 0;
+    return pcre2_pattern_info(code, PCRE2_INFO_JITSIZE, &jitSize) == 0 && jitSize > 0;
+}
 
 } // namespace
 
@@ -92,6 +103,7 @@ RuleMatcher::RuleMatcher(Caching caching)
 {
     if (m_matchContext) {
         pcre2_set_match_limit(m_matchContext.get(), MatchLimit);
+        pcre2_set_heap_limit(m_matchContext.get(), HeapLimitKiB);
     }
 }
 
@@ -161,7 +173,15 @@ bool RuleMatcher::run(const pcre2_code* code, const QString& path)
         m_subject = path.toUtf8();
     }
     const QByteArray& subject = m_subject;
-    const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(), 0,
-                                   PCRE2_NO_UTF_CHECK, m_matchData.get(), m_matchContext.get());
+    const auto match = [&](uint32_t options) {
+        return pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(), 0,
+                           PCRE2_NO_UTF_CHECK | options, m_matchData.get(), m_matchContext.get());
+    };
+    int result = match(0);
+    // The JIT's small stack and its own way of counting the match limit must not change the
+    // answer: when it gives up, the interpreter decides, as it does for an uncached expression.
+    if (result < 0 && result != PCRE2_ERROR_NOMATCH && isJitCompiled(code)) {
+        result = match(PCRE2_NO_JIT);
+    }
     return result >= 0;
 }

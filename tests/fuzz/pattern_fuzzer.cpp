@@ -1,0 +1,71 @@
+// Fuzzes pattern matching with a user's pattern and an event path: no crash, no hang, bounded
+// memory, and the caching matcher answers as the one that compiles afresh for every test.
+
+#include "core/RuleMatcher.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace {
+
+void check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "property failed: %s\n", what);
+        std::abort();
+    }
+}
+
+/// Text from fuzzed bytes: mostly UTF-8, sometimes raw UTF-16 units, which may hold unpaired
+/// surrogates as a QString can.
+QString textFrom(FuzzedDataProvider& provider, bool utf16, std::size_t maxLength)
+{
+    const std::string bytes = provider.ConsumeRandomLengthString(maxLength);
+    if (utf16) {
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), qsizetype(bytes.size() / 2));
+    }
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // One matcher for the whole run, as the program keeps one: its cache fills, is reused and is
+    // cleared across inputs. LLVMFuzzerTestOneInput has no other place to keep it.
+    static RuleMatcher cached(RuleMatcher::Caching::CachePatterns);
+    RuleMatcher compiling(RuleMatcher::Caching::CompileEveryTime);
+
+    // The first byte chooses the encoding, so the seed files read as they are: a NUL, the
+    // pattern, a backslash and LF, then the path.
+    if (size == 0) {
+        return 0;
+    }
+    const bool utf16 = (data[0] & 1) != 0;
+    FuzzedDataProvider provider(data + 1, size - 1);
+    const QString pattern = textFrom(provider, utf16, 8192);
+    const QString path = textFrom(provider, utf16, 8192);
+
+    const QString expression = patternToExpression(pattern);
+    check(expression.startsWith(u'^') && expression.endsWith(u'$'), "the expression is anchored");
+
+    const bool matches = compiling.patternMatches(pattern, path);
+    check(cached.patternMatches(pattern, path) == matches, "the cached matcher agrees");
+    check(cached.patternMatches(pattern, path) == matches, "the cached expression agrees when reused");
+
+    const QString candidate = extensionCandidate(path);
+    check(candidate.isEmpty() || (candidate.startsWith(u'.') && candidate.size() > 1),
+          "a candidate is a dot and a name");
+    check(!candidate.contains(u'/') && !candidate.contains(u' '), "a candidate stays inside the last name");
+    // An extension holding a "," cannot be listed, as the list is split at commas.
+    if (!candidate.isEmpty() && !candidate.contains(u',')) {
+        check(extensionMatches(candidate, path), "a path's own extension matches");
+    }
+    const Rule rule{pattern, QStringLiteral("Created"), {}, {}, {}, QStringLiteral("Log Event"), {}};
+    check(cached.ruleMatches(rule, path, EventKind::Created) == matches, "the rule matches as its pattern does");
+    check(!cached.ruleMatches(rule, path, EventKind::Deleted), "another trigger never matches");
+    return 0;
+}
