@@ -20,18 +20,31 @@ QString* fieldAt(Rule& rule, qsizetype index)
 
 QString normaliseExtensions(QStringView extensions)
 {
-    QStringList items;
-    for (const QStringView piece : extensions.split(u',')) {
-        QString item = trimSpaces(lowerCase(piece));
+    // Lower-casing maps unit by unit and leaves "," and " " alone, so the whole list is lowered
+    // once and its items are cut from it without a copy each: a corrupt file's list of millions
+    // of items loads in a moment.
+    const QString lowered = lowerCase(extensions);
+    QString normal;
+    normal.reserve(lowered.size());
+    for (QStringView item : QStringView(lowered).tokenize(u',')) {
+        while (!item.isEmpty() && item.front() == u' ') {
+            item = item.sliced(1);
+        }
+        while (!item.isEmpty() && item.back() == u' ') {
+            item.chop(1);
+        }
         if (item.isEmpty()) {
             continue;
         }
-        if (!item.startsWith(u'.')) {
-            item.prepend(u'.');
+        if (!normal.isEmpty()) {
+            normal += u',';
         }
-        items.append(item);
+        if (!item.startsWith(u'.')) {
+            normal += u'.';
+        }
+        normal += item;
     }
-    return items.join(u',');
+    return normal;
 }
 
 bool parseRuleLine(QStringView line, Rule& rule)
