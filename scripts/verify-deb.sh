@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Checks that the .deb installs and runs on a fresh Debian 12: makes a minimal root with
+# debootstrap, installs the package there with apt-get (which pulls in the dependencies that
+# dpkg-shlibdeps computed), then starts the program twice in a private HOME — on the offscreen
+# platform, and on a virtual X display with a tray host run from this machine — and checks
+# that it writes its default files, embeds its tray icon and quits with status 0 on SIGTERM.
+# Not part of `make test`: it needs root, Debian's package mirror and several minutes.
+# Usage: scripts/verify-deb.sh [path/to/pathwarden_VERSION_ARCH.deb]
+#   Without a .deb, builds one in build-deb/ (or $PATHWARDEN_BUILD_DIR) with cpack.
+#   PATHWARDEN_KEEP_ROOT=1 keeps the root for a look afterwards.
+set -euo pipefail
+deb=
+if [ -n "${1:-}" ]; then
+    deb=$(realpath "$1")
+fi
+cd "$(dirname "$0")/.."
+started=$SECONDS
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "verify-deb.sh needs root (debootstrap, chroot, mount)." >&2
+    exit 2
+fi
+
+if [ -z "$deb" ]; then
+    build=${PATHWARDEN_BUILD_DIR:-build-deb}
+    echo "== building the package in $build/"
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWARDEN_BUILD_TESTS=OFF \
+        -DPATHWARDEN_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$build" -j "$(nproc)"
+    (cd "$build" && cpack -G DEB >/dev/null)
+    debs=("$build"/pathwarden_*_"$(dpkg --print-architecture)".deb)
+    deb=$(realpath "${debs[-1]}")
+fi
+echo "== package: $deb"
+dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
+
+if ! command -v debootstrap >/dev/null; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap </dev/null
+fi
+
+# The same Debian mirror this machine's apt uses.
+mirror=
+for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$sources" ] || continue
+    mirror=$(awk '/^URIs:/ { for (i = 2; i <= NF; i++) if ($i !~ /security/) { print $i; exit } }' "$sources")
+    [ -n "$mirror" ] && break
+done
+if [ -z "$mirror" ] && [ -e /etc/apt/sources.list ]; then
+    mirror=$(awk '$1 == "deb" && $2 !~ /^\[/ && $2 !~ /security/ { print $2; exit }' /etc/apt/sources.list)
+fi
+mirror=${mirror:-http://deb.debian.org/debian}
+
+root=$(mktemp -d /var/tmp/pathwarden-root.XXXXXX)
+chmod 0755 "$root" # apt-get in the root downloads as the user _apt
+pids=()
+mounts=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount "${mounts[$i]}" 2>/dev/null || umount -l "${mounts[$i]}" || true; done
+    if [ -z "${PATHWARDEN_KEEP_ROOT:-}" ]; then
+        rm -rf --one-file-system "$root"
+    else
+        echo "root kept in $root"
+    fi
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+echo "== debootstrap bookworm from $mirror into $root"
+debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
+    tail -20 "$root.log"
+    fail "debootstrap failed"
+}
+rm -f "$root.log"
+
+mount -t proc proc "$root/proc"
+mounts+=("$root/proc")
+mount --bind /dev "$root/dev"
+mounts+=("$root/dev")
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+mounts+=("$root/tmp/.X11-unix")
+
+# Without the recommended packages, so that the declared dependencies alone must suffice.
+echo "== apt-get install --no-install-recommends ./$(basename "$deb") in the fresh root"
+cp "$deb" "$root/tmp/"
+in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 "$@"; }
+in_root apt-get update -qq
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "/tmp/$(basename "$deb")" \
+    </dev/null >"$root/tmp/apt.log" 2>&1 || {
+    tail -30 "$root/tmp/apt.log"
+    fail "the package does not install"
+}
+echo "installed, with $(in_root dpkg-query -W -f='${Package}\n' | wc -l) packages in the root"
+in_root test -x /usr/bin/pathwarden || fail "/usr/bin/pathwarden is missing"
+in_root test -s /usr/share/pathwarden/alert.aiff || fail "/usr/share/pathwarden/alert.aiff is missing"
+in_root test -s /usr/share/applications/com.qelvo.Pathwarden.desktop || fail "the desktop entry is missing"
+missing=$(in_root sh -c 'ldd /usr/bin/pathwarden /usr/lib/*/qt6/plugins/platforms/libqxcb.so' | grep 'not found' || true)
+[ -z "$missing" ] || fail "libraries missing: $missing"
+echo "libraries: all found"
+
+# Starts the installed program in the root with a fresh HOME, waits for its default files,
+# optionally for a check, then sends SIGTERM and expects status 0.
+# Usage: run_once NAME CHECK_COMMAND ENV...
+run_once() {
+    local name=$1 check=$2
+    shift 2
+    local home=/tmp/home-$name
+    mkdir -p "$root$home" "$root/tmp/runtime-$name"
+    chmod 0700 "$root/tmp/runtime-$name"
+    chroot "$root" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" XDG_RUNTIME_DIR="/tmp/runtime-$name" \
+        "$@" pathwarden </dev/null >"$root/tmp/$name.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local rules=$root$home/.local/share/Pathwarden_rules.dat
+    local paths=$root$home/.local/share/Pathwarden_paths.txt
+    for _ in $(seq 150); do
+        [ -s "$rules" ] && [ -s "$paths" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$rules" ] || {
+        cat "$root/tmp/$name.log"
+        fail "$name: no rules file written"
+    }
+    grep -qF '|Play Sound|/usr/share/pathwarden/alert.aiff' "$rules" || fail "$name: the default sound is not the installed one"
+    [ -s "$paths" ] || fail "$name: no watch paths file written"
+    if [ -n "$check" ]; then
+        eval "$check" || {
+            cat "$root/tmp/$name.log"
+            fail "$name: $check"
+        }
+    fi
+    kill -TERM "$pid"
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "$name: no exit within 10 s of SIGTERM"
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || {
+        cat "$root/tmp/$name.log"
+        fail "$name: exit status $status on SIGTERM"
+    }
+    echo "$name: started, wrote $(wc -l <"$rules") default rules and the watch paths, quit with status 0 on SIGTERM"
+}
+
+echo "== running the installed program"
+run_once offscreen "" QT_QPA_PLATFORM=offscreen
+
+if command -v Xvfb >/dev/null && command -v trayer >/dev/null && command -v xdotool >/dev/null; then
+    display=:$((600 + RANDOM % 300))
+    while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=:$((600 + RANDOM % 300)); done
+    Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        DISPLAY=$display xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    DISPLAY=$display trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
+    pids+=($!)
+    # The program shows no window at start: its one visible window is the tray icon, in the panel.
+    tray_icon_embedded() {
+        local icon
+        for _ in $(seq 100); do
+            icon=$(DISPLAY=$display xdotool search --onlyvisible --class pathwarden 2>/dev/null | head -1)
+            if [ -n "$icon" ]; then
+                eval "$(DISPLAY=$display xdotool getwindowgeometry --shell "$icon")"
+                [ "$Y" -lt 24 ] && return 0
+            fi
+            sleep 0.1
+        done
+        return 1
+    }
+    run_once x11-tray tray_icon_embedded DISPLAY="$display" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+else
+    echo "x11: skipped (Xvfb, trayer or xdotool is not installed here)"
+fi
+
+echo "PASS: the package installs and runs on a fresh Debian 12 ($((SECONDS - started)) s)"
