@@ -10,8 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # running without a display, and the tests that drive a real tray
     xvfb trayer xdotool x11-utils imagemagick dbus
-    # test certificates for the update check over HTTPS
-    openssl
+    # test certificates for the update check over HTTPS; checking the desktop entry
+    openssl desktop-file-utils
     # system sounds and the peer watcher of the benchmarks
     sound-theme-freedesktop inotify-tools
 )
