@@ -69,6 +69,9 @@ e2e_setup()
     mkdir -p "$home" "$runtime"
     chmod 0700 "$runtime"
     trap e2e_cleanup EXIT
+    # A stopped run still cleans up: the signals end the script through its EXIT trap.
+    trap 'exit 143' TERM INT HUP
+    trap 'exit 141' PIPE
 
     exec {display_fd}>"$work/display"
     Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
@@ -85,6 +88,7 @@ e2e_setup()
 e2e_cleanup()
 {
     local status=$?
+    trap '' PIPE
     if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -f "$work/program.log" ]; then
         echo "--- program output ---"
         cat "$work/program.log"
@@ -94,7 +98,7 @@ e2e_cleanup()
         fi
     fi
     local pid
-    for pid in "${e2e_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in ${e2e_running:-} "${e2e_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     # E2E_SHOTS=folder keeps the screen crops the checks compared.
     if [ -n "${E2E_SHOTS:-}" ] && [ -d "$work/shots" ]; then
@@ -267,7 +271,9 @@ run_scenario()
         kill -TERM "$scenario" 2>/dev/null
     ) &
     local watchdog=$!
+    e2e_running="$scenario $watchdog"
     wait "$scenario" || status=$?
+    e2e_running=
     kill -TERM "$watchdog" 2>/dev/null
     wait "$watchdog" 2>/dev/null || true
     case $status in
