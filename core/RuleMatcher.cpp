@@ -7,16 +7,6 @@
 
 namespace {
 
-// Bounds the backtracking of one match, so that a pathological user pattern such as "(a*)*b"
-// costs milliseconds and counts as no match instead of freezing the program. Ordinary patterns
-// over real paths stay far below it.
-constexpr uint32_t MatchLimit = 1'000'000;
-
-// Bounds the memory of one match. Backtracking frames grow with the pattern's groups and the
-// path's length: a pattern of thousands of groups could take a gigabyte and a second per event.
-// Ordinary patterns over the longest paths need a small part of it. In KiB.
-constexpr uint32_t HeapLimitKiB = 16 * 1024;
-
 // Patterns come from the rules, which the user edits; the cache is cleared when it outgrows
 // any plausible rule set.
 constexpr std::size_t MaxCachedPatterns = 256;
@@ -102,8 +92,8 @@ RuleMatcher::RuleMatcher(Caching caching)
     , m_matchData(pcre2_match_data_create(1, nullptr))
 {
     if (m_matchContext) {
-        pcre2_set_match_limit(m_matchContext.get(), MatchLimit);
-        pcre2_set_heap_limit(m_matchContext.get(), HeapLimitKiB);
+        pcre2_set_match_limit(m_matchContext.get(), PatternMatchLimit);
+        pcre2_set_heap_limit(m_matchContext.get(), PatternHeapLimitKiB);
     }
 }
 

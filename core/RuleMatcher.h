@@ -5,12 +5,23 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
 struct pcre2_real_code_8;
 struct pcre2_real_match_context_8;
 struct pcre2_real_match_data_8;
+
+/// Bounds the backtracking of one match, so that a pathological user pattern such as "(a*)*b"
+/// costs milliseconds and counts as no match instead of freezing the program. Ordinary patterns
+/// over real paths stay far below it.
+inline constexpr uint32_t PatternMatchLimit = 1'000'000;
+
+/// Bounds the memory of one match, in KiB. Backtracking frames grow with the pattern's groups
+/// and the path's length: thousands of groups could take a gigabyte and a second per event.
+/// Ordinary patterns over the longest paths need a small part of it.
+inline constexpr uint32_t PatternHeapLimitKiB = 16 * 1024;
 
 /// The regular expression for a path pattern: "." literal, "*" any run, "?" one character,
 /// anchored at both ends. Other characters keep their meaning as expression syntax.
@@ -21,7 +32,8 @@ QString patternToExpression(QStringView pattern);
 QString extensionCandidate(QStringView path);
 
 /// Decides whether a rule matches an event. Compiled expressions are cached by pattern text,
-/// which gives the same answers as compiling afresh for every test, only faster.
+/// which gives the same answers as compiling afresh for every test, only faster; except that
+/// where the uncached match runs past a limit, the cached (JIT) one may still find the match.
 class RuleMatcher {
 public:
     enum class Caching { CachePatterns, CompileEveryTime };

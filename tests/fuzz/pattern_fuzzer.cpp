@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#define PCRE2_CODE_UNIT_WIDTH 8
 #include <fuzzer/FuzzedDataProvider.h>
+#include <pcre2.h>
 
 namespace {
 
@@ -28,6 +30,29 @@ QString textFrom(FuzzedDataProvider& provider, bool utf16, std::size_t maxLength
         return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), qsizetype(bytes.size() / 2));
     }
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+/// True when the interpreter, with the matcher's limits, gives up on `pattern` over `path`
+/// instead of answering: only then may the JIT of a cached expression answer otherwise.
+bool interpreterGivesUp(const QString& pattern, const QString& path)
+{
+    const QByteArray expression = patternToExpression(pattern).toUtf8();
+    const QByteArray subject = path.toUtf8();
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
+                                     PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &error, &offset, nullptr);
+    pcre2_match_context* context = pcre2_match_context_create(nullptr);
+    pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
+    pcre2_set_match_limit(context, PatternMatchLimit);
+    pcre2_set_heap_limit(context, PatternHeapLimitKiB);
+    const int result = code ? pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), subject.size(), 0,
+                                          PCRE2_NO_UTF_CHECK, data, context)
+                            : PCRE2_ERROR_NOMATCH;
+    pcre2_match_data_free(data);
+    pcre2_match_context_free(context);
+    pcre2_code_free(code);
+    return result == PCRE2_ERROR_MATCHLIMIT || result == PCRE2_ERROR_HEAPLIMIT || result == PCRE2_ERROR_DEPTHLIMIT;
 }
 
 } // namespace
@@ -53,8 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(expression.startsWith(u'^') && expression.endsWith(u'$'), "the expression is anchored");
 
     const bool matches = compiling.patternMatches(pattern, path);
-    check(cached.patternMatches(pattern, path) == matches, "the cached matcher agrees");
-    check(cached.patternMatches(pattern, path) == matches, "the cached expression agrees when reused");
+    const bool cachedMatches = cached.patternMatches(pattern, path);
+    check(cachedMatches == matches || (cachedMatches && interpreterGivesUp(pattern, path)),
+          "the cached matcher agrees, unless the uncached one gave up");
+    check(cached.patternMatches(pattern, path) == cachedMatches, "the cached expression answers alike when reused");
 
     const QString candidate = extensionCandidate(path);
     check(candidate.isEmpty() || (candidate.startsWith(u'.') && candidate.size() > 1),
@@ -65,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(extensionMatches(candidate, path), "a path's own extension matches");
     }
     const Rule rule{pattern, QStringLiteral("Created"), {}, {}, {}, QStringLiteral("Log Event"), {}};
-    check(cached.ruleMatches(rule, path, EventKind::Created) == matches, "the rule matches as its pattern does");
+    check(cached.ruleMatches(rule, path, EventKind::Created) == cachedMatches, "the rule matches as its pattern does");
     check(!cached.ruleMatches(rule, path, EventKind::Deleted), "another trigger never matches");
     return 0;
 }
