@@ -12,6 +12,8 @@ packages=(
     xvfb trayer xdotool x11-utils imagemagick dbus
     # test certificates for the update check over HTTPS; checking the desktop entry
     openssl desktop-file-utils
+    # the fuzzers (libFuzzer with clang)
+    clang-14 libclang-rt-14-dev
     # system sounds and the peer watcher of the benchmarks
     sound-theme-freedesktop inotify-tools
 )
