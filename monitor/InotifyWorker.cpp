@@ -509,6 +509,13 @@ void InotifyWorker::watchForMissingRoot(const std::string& root)
             Sentinel& sentinel = m_sentinels[wd];
             sentinel.folder = folder;
             sentinel.roots.push_back(root);
+            // The next step may have come into being before this watch was in place: look once.
+            const std::size_t stepEnd = root.find('/', folder.size() + 1);
+            const std::string step = root.substr(0, stepEnd);
+            struct stat status {};
+            if (::stat(step.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+                m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
+            }
             return;
         }
         if (errno != ENOENT) {

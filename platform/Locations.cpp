@@ -100,10 +100,10 @@ Locations Locations::macos()
     return locations;
 }
 
-bool createDataFolder(const Locations& locations)
+bool createPrivateFolder(const QString& folder)
 {
     // Each missing level is created private, as the XDG base directory rules ask.
-    const QStringList levels = QDir::cleanPath(locations.dataFolder).split(u'/', Qt::SkipEmptyParts);
+    const QStringList levels = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
     QString path;
     for (const QString& level : levels) {
         path += u'/' + level;
@@ -114,5 +114,10 @@ bool createDataFolder(const Locations& locations)
             return false;
         }
     }
-    return QFileInfo(locations.dataFolder).isDir();
+    return QFileInfo(folder).isDir();
+}
+
+bool createDataFolder(const Locations& locations)
+{
+    return createPrivateFolder(locations.dataFolder);
 }

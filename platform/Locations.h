@@ -45,5 +45,8 @@ struct Locations {
     static Locations macos();
 };
 
+/// Creates an absolute folder when it is missing, each missing level with mode 0700. False on failure.
+bool createPrivateFolder(const QString& folder);
+
 /// Creates the data folder (mode 0700, parents too) when it is missing. False on failure.
 bool createDataFolder(const Locations& locations);

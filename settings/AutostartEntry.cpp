@@ -1,5 +1,6 @@
 #include "settings/AutostartEntry.h"
 
+#include "platform/Locations.h"
 #include "settings/SettingsLog.h"
 
 #include <QDir>
@@ -11,23 +12,6 @@ namespace {
 QString entryPath(const QString& folder)
 {
     return folder + QString::fromLatin1(AutostartFileName);
-}
-
-/// Creates each missing level private, as the XDG base directory rules ask.
-bool createPrivateFolder(const QString& folder)
-{
-    const QStringList levels = QDir::cleanPath(folder).split(u'/', Qt::SkipEmptyParts);
-    QString path;
-    for (const QString& level : levels) {
-        path += u'/' + level;
-        if (QFileInfo(path).isDir()) {
-            continue;
-        }
-        if (!QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-            return false;
-        }
-    }
-    return QFileInfo(folder).isDir();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "rules_ui/RulesIds.h"
 #include "rules_ui/RulesManager.h"
 #include "rules_ui/RulesWindow.h"
+#include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingServices.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ inline Rule makeRule(const QString& pattern, const QString& trigger, const QStri
 class RulesHarness {
 public:
     RulesHarness()
-        : locations(privateLocations(home.path() + u'/'))
+        : locations(rulesLocations(home.path() + u'/'))
         , context{rules, locations, events, dialogs, chooser, sounds, soundChoice, quitRequested}
     {
         createDataFolder(locations);
@@ -159,11 +160,11 @@ public:
     RulesContext context;
 
 private:
-    static Locations privateLocations(const QString& home)
+    static Locations rulesLocations(const QString& home)
     {
-        Locations locations = Locations::linux();
-        locations.homeFolder = home;
-        locations.dataFolder = home + QStringLiteral(".local/share/");
+        Locations locations = privateLocations(home);
+        // The editor's presets and volume triggers are about the real volumes root.
+        locations.volumesRoot = Locations::linux().volumesRoot;
         locations.resourcesFolder = home + QStringLiteral("share/");
         locations.defaultRules.userDataSound = locations.resourcesFolder + QStringLiteral("alert.aiff");
         return locations;

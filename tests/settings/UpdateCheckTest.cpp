@@ -1,15 +1,7 @@
 // The update check and Start at Login driven through the program's dispatch, with the check going
 // over real HTTPS to servers on 127.0.0.1 that trust a certificate authority made by the test.
-#include "monitor/InotifyEventSource.h"
-#include "platform/AppearanceObserver.h"
-#include "platform/FileChooser.h"
-#include "platform/ModalTracker.h"
-#include "platform/ScriptedDialogs.h"
-#include "shell/AppState.h"
-#include "shell/MainController.h"
-#include "shell/MainWindow.h"
 #include "shell/UpdateController.h"
-#include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/ProgramHarness.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -146,18 +138,12 @@ private:
     QList<QByteArray> m_requests;
 };
 
-/// The program with a private home and doubles for dialogs, sounds and the browser.
-class Program {
+/// The shared harness, started at once, with the update check's helpers.
+class UpdateProgram : public Program {
 public:
-    Program()
-        : locations(privateLocations(home.path() + u'/'))
-        , state(locations,
-                Services{dialogs, chooser, sounds, flash, launcher, clock, tracker, inotifyEventSourceFactory(100ms)})
+    UpdateProgram()
     {
-        createDataFolder(locations);
-        controller = std::make_unique<MainController>(state, appearance);
-        state.preferences.load();
-        controller->setUp();
+        start();
         m_shownAtStart = dialogs.shown().size();
     }
 
@@ -167,7 +153,6 @@ public:
         return {dialogs.shown().begin() + static_cast<std::ptrdiff_t>(m_shownAtStart), dialogs.shown().end()};
     }
 
-    void menu(int id) { controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id}); }
     UpdateController& updates() { return controller->updates(); }
     void useServer(const QString& url, const QString& caFile, std::chrono::milliseconds connectTimeout = 10s)
     {
@@ -190,33 +175,8 @@ public:
         return event->kind == ProgramEventKind::Custom ? event->id : -2;
     }
 
-    QTemporaryDir home;
-    const Locations locations;
-    ModalTracker tracker;
-    ScriptedDialogs dialogs{tracker};
-    ScriptedFileChooser chooser;
-    RecordingSounds sounds;
-    RecordingFlash flash;
-    RecordingLauncher launcher;
-    SystemClock clock;
-    AppState state;
-    AppearanceObserver appearance;
-    std::unique_ptr<MainController> controller;
-
 private:
     size_t m_shownAtStart = 0;
-
-    static Locations privateLocations(const QString& home)
-    {
-        Locations locations = Locations::linux();
-        locations.homeFolder = home;
-        locations.dataFolder = home + QStringLiteral(".local/share/");
-        locations.settingsFile = home + QStringLiteral(".config/com.qelvo.Pathwarden.conf");
-        locations.downloadsFolder = home + QStringLiteral("Downloads/");
-        locations.documentsFolder = home + QStringLiteral("Documents/");
-        locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/")};
-        return locations;
-    }
 };
 
 QByteArray padded(const QByteArray& start, qsizetype size)
@@ -240,7 +200,7 @@ private slots:
 
     void startAtLoginFromTheMenu()
     {
-        Program program;
+        UpdateProgram program;
         const QString entry = program.home.path() + QStringLiteral("/.config/autostart/com.qelvo.Pathwarden.desktop");
         program.menu(MenuId::StartAtLogin);
         QVERIFY(program.controller->window().menuItem(MenuId::StartAtLogin)->isChecked());
@@ -286,7 +246,7 @@ private slots:
         QFETCH(int, result);
         LocalServer server(m_authority);
         server.setResponse(status, body);
-        Program program;
+        UpdateProgram program;
         program.useServer(server.url(), trusted ? m_authority.path("ca.pem") : QString());
         QCOMPARE(program.checkForUpdates(), result);
         if (trusted) {
@@ -305,7 +265,7 @@ private slots:
     {
         LocalServer server(m_authority);
         server.setResponse("200 OK", "Pathwarden 1.02\nFaster start-up.\n\nFixes the log file on external disks.\n");
-        Program program;
+        UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(1);
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
@@ -336,7 +296,7 @@ private slots:
     {
         LocalServer server(m_authority);
         server.setResponse("200 OK", "Pathwarden 1.02\n");
-        Program program;
+        UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(2);
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
@@ -353,7 +313,7 @@ private slots:
         plain.setResponse("200 OK", "Pathwarden 1.02\n");
         LocalServer server(m_authority);
         server.setResponse("302 Found", {}, "Location: " + plain.url().toUtf8() + "\r\n");
-        Program program;
+        UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         QCOMPARE(program.checkForUpdates(), 0);
         QVERIFY(plain.requests().isEmpty());
@@ -369,7 +329,7 @@ private slots:
     {
         QTcpServer silent; // accepts connections but never says a word of TLS
         QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        Program program;
+        UpdateProgram program;
         program.useServer(QStringLiteral("https://127.0.0.1:%1/resources/Pathwarden.udt").arg(silent.serverPort()),
                           m_authority.path("ca.pem"), 300ms);
         program.menu(MenuId::CheckForUpdates);
@@ -386,7 +346,7 @@ private slots:
 
     void quitWhileACheckHangs()
     {
-        Program program;
+        UpdateProgram program;
         LocalServer hanging(m_authority); // completes TLS, reads the request, never replies
         program.useServer(hanging.url(), m_authority.path("ca.pem"));
         program.menu(MenuId::CheckForUpdates);

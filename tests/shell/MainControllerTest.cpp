@@ -1,15 +1,9 @@
 #include "shell/MainController.h"
 
-#include "monitor/InotifyEventSource.h"
 #include "monitor/Watcher.h"
-#include "platform/AppearanceObserver.h"
-#include "platform/FileChooser.h"
-#include "platform/ModalTracker.h"
-#include "platform/ScriptedDialogs.h"
-#include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
-#include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/ProgramHarness.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,34 +34,19 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
-/// The program with a private home, real watching, and doubles for dialogs, choosers, sounds,
-/// the flash and the browser.
-class Program {
+/// The shared harness, with the status icons of the build tree and the main window's helpers.
+class MainProgram : public Program {
 public:
-    Program()
-        : locations(privateLocations(home.path() + u'/'))
-        , state(locations,
-                Services{dialogs, chooser, sounds, flash, launcher, clock, tracker, inotifyEventSourceFactory(100ms)})
+    MainProgram()
+        : Program(QStringLiteral(PATHWARDEN_TEST_RESOURCES_DIR "/"))
     {
-        createDataFolder(locations);
     }
 
-    /// What start-up does after the tray icon exists: the settings, then the window set-up.
-    void start()
-    {
-        controller = std::make_unique<MainController>(state, appearance);
-        state.preferences.load();
-        controller->setUp();
-    }
-
-    void menu(int id) { controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id}); }
-    void click(int id) { controller->dispatch({.kind = ProgramEventKind::Control, .windowId = 1, .id = id}); }
     void drop(const QStringList& paths)
     {
         controller->dispatch({.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 16, .paths = paths});
     }
 
-    MainWindow& window() { return controller->window(); }
     QString statusText() { return window().control(MainControl::StatusLabel)->property("text").toString(); }
     QString remainingText() { return window().control(MainControl::RemainingLabel)->property("text").toString(); }
     bool enabled(int id) { return window().control(id)->isEnabled(); }
@@ -76,35 +55,6 @@ public:
     {
         auto* list = static_cast<QTreeWidget*>(window().control(MainControl::WatchPaths));
         list->setCurrentItem(list->topLevelItem(row));
-    }
-
-    QTemporaryDir home;
-    const Locations locations;
-    ModalTracker tracker;
-    ScriptedDialogs dialogs{tracker};
-    ScriptedFileChooser chooser;
-    RecordingSounds sounds;
-    RecordingFlash flash;
-    RecordingLauncher launcher;
-    SystemClock clock;
-    AppState state;
-    AppearanceObserver appearance;
-    std::unique_ptr<MainController> controller;
-
-private:
-    static Locations privateLocations(const QString& home)
-    {
-        Locations locations = Locations::linux();
-        locations.homeFolder = home;
-        locations.dataFolder = home + QStringLiteral(".local/share/");
-        locations.settingsFile = home + QStringLiteral(".config/com.qelvo.Pathwarden.conf");
-        locations.downloadsFolder = home + QStringLiteral("Downloads/");
-        locations.documentsFolder = home + QStringLiteral("Documents/");
-        locations.volumesRoot = home + QStringLiteral("media/");
-        locations.resourcesFolder = QStringLiteral(PATHWARDEN_TEST_RESOURCES_DIR "/");
-        locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/"), QStringLiteral("/.Trash-"),
-                                  QStringLiteral("/.Trash/")};
-        return locations;
     }
 };
 
@@ -116,7 +66,7 @@ class MainControllerTest : public QObject {
 private slots:
     void firstStartWritesDefaultsAndStartsStopped()
     {
-        Program program;
+        MainProgram program;
         program.start();
         const QSettings settings(program.locations.settingsFile, QSettings::IniFormat);
         QCOMPARE(settings.value(QStringLiteral("MonitorAtStart")).toInt(), 0);
@@ -137,7 +87,7 @@ private slots:
 
     void watchAtStartStartsWatchingAtLaunch()
     {
-        Program program;
+        MainProgram program;
         writeBytes(program.locations.settingsFile, "[General]\nMonitorAtStart=1\nLogin=0\n");
         program.start();
         QVERIFY(program.watching());
@@ -151,7 +101,7 @@ private slots:
 
     void watchAtStartTwiceRestoresTheStoredValue()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.menu(MenuId::WatchAtStart);
         QVERIFY(program.window().menuItem(MenuId::WatchAtStart)->isChecked());
@@ -164,7 +114,7 @@ private slots:
 
     void tabTogglesWatchingAndStopWhileStoppedChangesNothing()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.click(MainControl::Stop);
         QCOMPARE(program.statusText(), QStringLiteral("Status: Ready"));
@@ -182,7 +132,7 @@ private slots:
 
     void startWithNoWatchPathsShowsStopped()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.state.watchPaths.clear();
         program.click(MainControl::Start);
@@ -199,7 +149,7 @@ private slots:
         QCOMPARE(statusIconFor(true, false), StatusIcon::Watching);
         QCOMPARE(statusIconFor(true, true), StatusIcon::WatchingDark);
 
-        Program program;
+        MainProgram program;
         program.start();
         StatusItem& item = program.controller->statusItem();
         QCOMPARE(item.icon(), StatusIcon::Dimmed);
@@ -217,7 +167,7 @@ private slots:
 
     void statusItemClicksAndCtrlWShowAndHide()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
         QVERIFY(!program.state.mainWindowHidden);
@@ -233,7 +183,7 @@ private slots:
 
     void shortcutsBecomeMenuEvents()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
         QVERIFY(QTest::qWaitForWindowActive(&program.window()));
@@ -257,7 +207,7 @@ private slots:
 
     void menuItemsReachTheirHandlers()
     {
-        Program program;
+        MainProgram program;
         program.start();
         program.menu(MenuId::ReadGuide);
         QCOMPARE(program.launcher.opened, QList<QUrl>{QUrl(QString::fromLatin1(WebPage::Guide))});
@@ -277,7 +227,7 @@ private slots:
 
     void unknownEventsDoNothing()
     {
-        Program program;
+        MainProgram program;
         program.start();
         const QByteArray pathsBefore = fileBytes(program.locations.watchPathsFile());
         const std::size_t dialogsBefore = program.dialogs.shown().size();
@@ -297,7 +247,7 @@ private slots:
 
     void quitSavesBothFilesAfterTheLoopEnds()
     {
-        Program program;
+        MainProgram program;
         writeBytes(program.locations.rulesFile(), "  /a/ | Deleted |PNG|||Log Event|\n");
         writeBytes(program.locations.watchPathsFile(), "/one\r\n/two");
         program.start();
@@ -311,7 +261,7 @@ private slots:
 
     void addingAndRemovingWatchPaths()
     {
-        Program program;
+        MainProgram program;
         program.start();
         const QByteArray savedPaths = fileBytes(program.locations.watchPathsFile());
 
@@ -342,7 +292,7 @@ private slots:
 
     void removingTheLastPathLeavesAnEmptyFile()
     {
-        Program program;
+        MainProgram program;
         writeBytes(program.locations.watchPathsFile(), "/only\n");
         program.start();
         program.selectWatchPath(0);
@@ -356,7 +306,7 @@ private slots:
 
     void addIsDisabledAtSixteenPaths()
     {
-        Program program;
+        MainProgram program;
         QByteArray fifteen;
         for (int i = 0; i < 15; ++i) {
             fifteen += "/path/" + QByteArray::number(i) + '\n';
@@ -374,7 +324,7 @@ private slots:
 
     void droppedItemsBecomeWatchPaths()
     {
-        Program program;
+        MainProgram program;
         const QString home = program.home.path();
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Desktop")));
         QVERIFY(QDir().mkpath(home + QStringLiteral("/Music")));
@@ -398,7 +348,7 @@ private slots:
 
     void defaultWatchPathsAskFirst()
     {
-        Program program;
+        MainProgram program;
         writeBytes(program.locations.watchPathsFile(), "/mine\n");
         program.start();
         program.dialogs.queueAnswer(MessageBoxResult::No);
@@ -419,7 +369,7 @@ private slots:
 
     void matchingFileEventIsLoggedAndListed()
     {
-        Program program;
+        MainProgram program;
         const QString downloads = program.locations.downloadsFolder;
         QVERIFY(QDir().mkpath(downloads));
         writeBytes(program.locations.rulesFile(),
