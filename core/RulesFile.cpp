@@ -91,19 +91,25 @@ QByteArray rulesFileContents(const RuleList& rules)
     return contents;
 }
 
-bool loadRules(RuleList& rules, const QString& path)
+RuleList rulesFromLines(const QStringList& lines)
 {
-    QStringList lines;
-    if (!readLinesFromFile(path, lines)) {
-        return false;
-    }
-    rules.clear();
+    RuleList rules;
     for (const QString& line : lines) {
         Rule rule;
         if (parseRuleLine(line, rule)) {
             rules.append(rule);
         }
     }
+    return rules;
+}
+
+bool loadRules(RuleList& rules, const QString& path)
+{
+    QStringList lines;
+    if (!readLinesFromFile(path, lines)) {
+        return false;
+    }
+    rules = rulesFromLines(lines);
     return true;
 }
 

@@ -13,6 +13,9 @@ QString normaliseExtensions(QStringView extensions);
 /// Reads one rules-file line (not yet trimmed) into a rule; false for a blank line.
 bool parseRuleLine(QStringView line, Rule& rule);
 
+/// The rules of a rules file's lines, blank lines skipped.
+RuleList rulesFromLines(const QStringList& lines);
+
 /// The line that the rules file holds for `rule`, without its LF.
 QString ruleLine(const Rule& rule);
 

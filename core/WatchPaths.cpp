@@ -12,18 +12,24 @@ QByteArray watchPathsFileContents(const WatchPathList& paths)
     return contents;
 }
 
+WatchPathList watchPathsFromLines(const QStringList& lines)
+{
+    WatchPathList paths;
+    for (const QString& line : lines) {
+        if (!line.isEmpty()) {
+            paths.append(line);
+        }
+    }
+    return paths;
+}
+
 bool readWatchPaths(WatchPathList& paths, const QString& path)
 {
     QStringList lines;
     if (!readLinesFromFile(path, lines)) {
         return false;
     }
-    paths.clear();
-    for (const QString& line : lines) {
-        if (!line.isEmpty()) {
-            paths.append(line);
-        }
-    }
+    paths = watchPathsFromLines(lines);
     return true;
 }
 

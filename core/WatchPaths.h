@@ -14,6 +14,9 @@ inline constexpr qsizetype MaxWatchPaths = 16;
 /// The whole paths file for `paths`: each path in UTF-8 followed by LF.
 QByteArray watchPathsFileContents(const WatchPathList& paths);
 
+/// The watch paths of a paths file's lines: every non-empty line, unchanged.
+WatchPathList watchPathsFromLines(const QStringList& lines);
+
 /// Replaces `paths` with the non-empty lines of the file at `path` (nothing trimmed). False, with
 /// `paths` untouched, when the file is missing or cannot be read.
 bool readWatchPaths(WatchPathList& paths, const QString& path);

@@ -2,24 +2,15 @@
 // memory, and the caching matcher answers as the one that compiles afresh for every test.
 
 #include "core/RuleMatcher.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <fuzzer/FuzzedDataProvider.h>
 #include <pcre2.h>
 
 namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 /// Text from fuzzed bytes: mostly UTF-8, sometimes raw UTF-16 units, which may hold unpaired
 /// surrogates as a QString can.

@@ -3,33 +3,17 @@
 
 #include "core/LineReader.h"
 #include "core/RulesFile.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 /// The rules of a rules file, read as loadRules reads them (without the file).
 RuleList rulesOf(QByteArrayView contents)
 {
-    RuleList rules;
-    for (const QString& line : readLines(contents)) {
-        Rule rule;
-        if (parseRuleLine(line, rule)) {
-            rules.append(rule);
-        }
-    }
-    return rules;
-}
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
+    return rulesFromLines(readLines(contents));
 }
 
 } // namespace

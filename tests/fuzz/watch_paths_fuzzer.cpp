@@ -3,32 +3,17 @@
 
 #include "core/LineReader.h"
 #include "core/WatchPaths.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 /// The paths of a paths file, read as readWatchPaths reads them (without the file).
 WatchPathList pathsOf(QByteArrayView contents)
 {
-    WatchPathList paths;
-    for (const QString& line : readLines(contents)) {
-        if (!line.isEmpty()) {
-            paths.append(line);
-        }
-    }
-    return paths;
-}
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
+    return watchPathsFromLines(readLines(contents));
 }
 
 } // namespace
