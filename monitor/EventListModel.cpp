@@ -66,11 +66,10 @@ QString EventListModel::rowText(int row) const
     return m_rows[std::size_t(row)];
 }
 
-void connectClearEventsButton(EventListModel& events, QAbstractButton& clearEvents)
+void keepClearEventsEnabled(EventListModel& events, QAbstractButton& clearEvents)
 {
     clearEvents.setEnabled(events.hasRows());
     QObject::connect(&events, &EventListModel::hasRowsChanged, &clearEvents, &QAbstractButton::setEnabled);
-    QObject::connect(&clearEvents, &QAbstractButton::clicked, &events, &EventListModel::clear);
 }
 
 void copyEventRowToClipboard(const EventListModel& events, int row)

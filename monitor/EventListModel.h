@@ -38,9 +38,8 @@ private:
     std::deque<QString> m_rows;
 };
 
-/// Keeps "Clear Events" enabled exactly while the list has rows, and clears the list when it
-/// is clicked.
-void connectClearEventsButton(EventListModel& events, QAbstractButton& clearEvents);
+/// Keeps "Clear Events" enabled exactly while the list has rows, from now on.
+void keepClearEventsEnabled(EventListModel& events, QAbstractButton& clearEvents);
 
 /// Puts exactly the row's text on the clipboard, replacing what was there; nothing happens
 /// for no row (-1) or a row that does not exist.

@@ -109,8 +109,8 @@ void MainController::setUp()
     m_window = std::make_unique<MainWindow>(m_state.events, m_state.eventList);
     const QPoint pointer = QCursor::pos();
     m_window->move(placeMainWindow(screenRectangles(), pointer, topPanelHeight(pointer, m_statusItem->geometry())));
-    QPushButton* clearEvents = m_window->button(MainControl::ClearEvents);
-    QObject::connect(&m_state.eventList, &EventListModel::hasRowsChanged, clearEvents, &QPushButton::setEnabled);
+    // The click itself comes through the program event queue, like every other control's.
+    keepClearEventsEnabled(m_state.eventList, *m_window->button(MainControl::ClearEvents));
 
     m_watchPathEditor = std::make_unique<WatchPathEditor>(m_state, *m_window, *m_watcher);
     m_watchPathEditor->refresh();
@@ -120,7 +120,6 @@ void MainController::setUp()
         startSequence();
         setStatusText(QStringLiteral("Status: Watching..."));
     }
-    clearEvents->setEnabled(m_state.eventList.hasRows());
     refreshMenuChecks();
     hideMainWindow();
 }

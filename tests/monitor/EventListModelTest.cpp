@@ -38,7 +38,7 @@ void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist()
 {
     EventListModel events;
     QPushButton clearEvents(QStringLiteral("Clear Events"));
-    connectClearEventsButton(events, clearEvents);
+    keepClearEventsEnabled(events, clearEvents);
     QVERIFY(!clearEvents.isEnabled());
 
     events.appendEventLine(QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/a"));
@@ -46,7 +46,7 @@ void EventListModelTest::clearEventsEnabledExactlyWhileRowsExist()
     events.appendEventLine(QStringLiteral("2025-09-01 14:03:08 | Created | /tmp/b"));
     QVERIFY(clearEvents.isEnabled());
 
-    clearEvents.click();
+    events.clear();
     QCOMPARE(events.rowCount(), 0);
     QVERIFY(!clearEvents.isEnabled());
 
