@@ -19,6 +19,9 @@ bool isJitCompiled(const pcre2_code* code)
 
 } // namespace
 
+const uint32_t PatternCompileOptions =
+    PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK | PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY;
+
 QString patternToExpression(QStringView pattern)
 {
     QString expression = pattern.toString();
@@ -143,7 +146,7 @@ RuleMatcher::Code RuleMatcher::compile(const QString& pattern, bool forReuse)
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
-                            PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &errorCode, &errorOffset, nullptr));
+                            PatternCompileOptions, &errorCode, &errorOffset, nullptr));
     if (code && forReuse) {
         // JIT costs more than one match saves, so only cached expressions get it. It is an
         // optimisation only: without it the interpreter gives the same answers.

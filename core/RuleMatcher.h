@@ -23,6 +23,11 @@ inline constexpr uint32_t PatternMatchLimit = 1'000'000;
 /// Ordinary patterns over the longest paths need a small part of it.
 inline constexpr uint32_t PatternHeapLimitKiB = 16 * 1024;
 
+/// How every pattern's expression is compiled (PCRE2 option bits): caseless UTF-8, "." matching
+/// a line feed too and "$" only at the very end, so that "*" and "?" cover every character and a
+/// file name holding a line feed cannot slip past a rule.
+extern const uint32_t PatternCompileOptions;
+
 /// The regular expression for a path pattern: "." literal, "*" any run, "?" one character,
 /// anchored at both ends. Other characters keep their meaning as expression syntax.
 QString patternToExpression(QStringView pattern);

@@ -31,6 +31,20 @@ const PatternCase PatternCases[] = {
     {u"/tmp/Été/*", u"/TMP/été/x", true},
     {u"/tmp/é?", u"/tmp/éx", true},
     {u"/media/*", u"/media/ann/Backup", true},
+    // Line feeds and other control characters are characters like any other: a crafted name
+    // never slips past a rule, and "$" does not match before a final line feed.
+    {u"/home/*/.config/autostart/*.desktop", u"/home/ann/.config/autostart/x\ny.desktop", true},
+    {u"/home/*/.config/autostart/*.desktop", u"/home/ann/.config/autostart/\n.desktop", true},
+    {u"/home/*/Documents/*", u"/home/ann/Documents/new\nfolder/a.pdf", true},
+    {u"/home/*/Documents/*", u"/home/ann\n/Documents/a.pdf", true},
+    {u"/tmp/a?c", u"/tmp/a\nc", true},
+    {u"/tmp/a?c", u"/tmp/a\rc", true},
+    {u"/tmp/?", u"/tmp/\n", true},
+    {u"/tmp/?", u"/tmp/\x1b", true},
+    {u"/tmp/?", u"/tmp/\u0085", true},
+    {u"/tmp/abc", u"/tmp/abc\n", false},
+    {u"/tmp/*.txt", u"/tmp/a.txt\n", false},
+    {u"/tmp/*", u"/tmp/\x1b]0;pwned\x07\x1b[2J clean.txt", true},
     // Runs away past the match limit: no match, and no freeze.
     {u"/(a*)*b", u"/aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false},
 };

@@ -32,7 +32,7 @@ bool interpreterGivesUp(const QString& pattern, const QString& path)
     int error = 0;
     PCRE2_SIZE offset = 0;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
-                                     PCRE2_CASELESS | PCRE2_UTF | PCRE2_NO_UTF_CHECK, &error, &offset, nullptr);
+                                     PatternCompileOptions, &error, &offset, nullptr);
     pcre2_match_context* context = pcre2_match_context_create(nullptr);
     pcre2_match_data* data = pcre2_match_data_create(1, nullptr);
     pcre2_set_match_limit(context, PatternMatchLimit);
@@ -73,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(cachedMatches == matches || (cachedMatches && interpreterGivesUp(pattern, path)),
           "the cached matcher agrees, unless the uncached one gave up");
     check(cached.patternMatches(pattern, path) == cachedMatches, "the cached expression answers alike when reused");
+
+    // "*" is any run and "?" exactly one character, whatever the characters are (line feeds too).
+    check(compiling.patternMatches(QStringLiteral("*"), path), "\"*\" matches every path");
+    const QString oneMarkPerCharacter(qsizetype(QString::fromUtf8(path.toUtf8()).toUcs4().size()), u'?');
+    check(compiling.patternMatches(oneMarkPerCharacter, path), "one \"?\" per character matches");
+    check(!compiling.patternMatches(oneMarkPerCharacter + u'?', path), "one \"?\" too many never matches");
 
     const QString candidate = extensionCandidate(path);
     check(candidate.isEmpty() || (candidate.startsWith(u'.') && candidate.size() > 1),
