@@ -10,7 +10,20 @@ QString formatLocalClock(qint64 localSeconds)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString printablePath(QStringView path)
+{
+    QString printable = path.toString();
+    for (QChar& c : printable) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) {
+            c = u'?';
+        }
+    }
+    return printable;
+}
+
 QString eventLine(qint64 localSeconds, EventKind kind, const QString& path)
 {
-    return formatLocalClock(localSeconds) + QStringLiteral(" | ") + eventKindName(kind) + QStringLiteral(" | ") + path;
+    return formatLocalClock(localSeconds) + QStringLiteral(" | ") + eventKindName(kind) + QStringLiteral(" | ") +
+           printablePath(path);
 }

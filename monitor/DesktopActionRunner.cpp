@@ -56,7 +56,7 @@ void DesktopActionRunner::displayAlert(const QString& options, const QString& pa
     m_sounds.playSystemSound(SystemSound::Alert);
     m_dialogs.activateSelf();
     m_dialogs.messageBox(QStringLiteral("Pathwarden Alert!"),
-                         message + QStringLiteral("\n\r") + path + QStringLiteral("\n"));
+                         message + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n"));
 }
 
 void DesktopActionRunner::playSound(const QString& soundFile)

@@ -31,3 +31,25 @@ TEST(EventLine, LocalClockAddsTheZoneOffset)
     EXPECT_GE(local, before - 5 * 3600);
     EXPECT_LE(local, after - 5 * 3600);
 }
+
+TEST(EventLine, ShowsEveryControlCharacterAsAQuestionMark)
+{
+    struct Case {
+        const char16_t* path;
+        const char16_t* shown;
+    };
+    const Case cases[] = {
+        {u"/home/ann/\x1b]0;pwned\x07\x1b[2J clean.txt", u"/home/ann/?]0;pwned??[2J clean.txt"},
+        {u"/home/ann/hidden\rfake.txt", u"/home/ann/hidden?fake.txt"},
+        {u"/home/ann/x\ny.desktop", u"/home/ann/x?y.desktop"},
+        {u"/home/ann/tab\tdel\x7f"
+         u"c1\u0085\u009b.txt",
+         u"/home/ann/tab?del?c1??.txt"},
+        {u"/home/ann/\u00a0été ✓.txt", u"/home/ann/\u00a0été ✓.txt"}, // printable text stays
+    };
+    for (const Case& c : cases) {
+        const QString line = eventLine(0, EventKind::Created, QString::fromUtf16(c.path));
+        EXPECT_EQ(line, QStringLiteral("1970-01-01 00:00:00 | Created | ") + QString::fromUtf16(c.shown));
+        EXPECT_EQ(printablePath(QString::fromUtf16(c.path)), QString::fromUtf16(c.shown));
+    }
+}

@@ -67,6 +67,7 @@ private slots:
     void displayAlert_data();
     void displayAlert();
     void twoAlertsInSequence();
+    void hostileNameMatchesButIsShownAsOneSafeLine();
     void logEventCreatesThenAppends();
     void logEventLeavesWhatCannotBeOpened_data();
     void logEventLeavesWhatCannotBeOpened();
@@ -143,6 +144,33 @@ void ActionsTest::twoAlertsInSequence()
     QCOMPARE(rowsWhileOpen, (QList<int>{0, 0}));
     QCOMPARE(fixture.events.rowCount(), 1);
     QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/setup.sh"));
+}
+
+void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
+{
+    const QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
+    Fixture fixture(logFile);
+    const Rule autostart{QStringLiteral("/home/*/.config/autostart/*.desktop"),
+                         QStringLiteral("Created"),
+                         QStringLiteral(".desktop"),
+                         {},
+                         {},
+                         QStringLiteral("Display Alert"),
+                         QStringLiteral("Autostart entry created!")};
+    const RuleList rules{autostart, ruleFor(QStringLiteral("Log Event"), {}, QStringLiteral("/home/*"))};
+    RuleMatcher matcher;
+    FileEventHandler handler(rules, matcher, fixture.clock, fixture.runner);
+
+    // Escape sequences that would retitle and clear a terminal, a CR, a line feed and a C1 control.
+    handler.handleFileEvent(QStringLiteral("/home/ann/.config/autostart/\x1b]0;pwned\x07\x1b[2J\rx\ny\u009b.desktop"),
+                            EventKind::Created);
+
+    const QString shown = QStringLiteral("/home/ann/.config/autostart/?]0;pwned??[2J?x?y?.desktop");
+    QCOMPARE(fixture.dialogs.shown().size(), 2u);
+    QCOMPARE(fixture.dialogs.shown()[1].text, QStringLiteral("Autostart entry created!\n\r") + shown + u'\n');
+    QCOMPARE(fileBytes(logFile), "2025-09-01 14:03:09 | Created | " + shown.toUtf8() + '\n');
+    QCOMPARE(fixture.events.rowCount(), 1);
+    QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | ") + shown);
 }
 
 void ActionsTest::logEventCreatesThenAppends()
