@@ -2,6 +2,11 @@
 
 #include "core/LineReader.h"
 
+bool fitsOnOneLine(QStringView path)
+{
+    return !path.contains(u'\n') && !path.contains(u'\r');
+}
+
 QByteArray watchPathsFileContents(const WatchPathList& paths)
 {
     QByteArray contents;

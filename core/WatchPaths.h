@@ -11,6 +11,10 @@ using WatchPathList = QStringList;
 /// The number of watch paths the user interface offers room for. Reading the file does not cap it.
 inline constexpr qsizetype MaxWatchPaths = 16;
 
+/// True when `path` fits on one line of the paths file: a folder whose name holds a line feed or
+/// CR would be read back as other paths, so it cannot be a watch path.
+bool fitsOnOneLine(QStringView path);
+
 /// The whole paths file for `paths`: each path in UTF-8 followed by LF.
 QByteArray watchPathsFileContents(const WatchPathList& paths);
 

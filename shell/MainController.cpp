@@ -342,11 +342,16 @@ void MainController::shutDown()
     m_watcher->stopWatching();
     m_state.services.sounds.releaseCurrentSound();
     m_statusItem->remove();
-    saveRules(m_state.rules, m_state.locations.rulesFile());
-    saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+    saveLists();
     if (m_window) {
         m_window->hide();
     }
+}
+
+void MainController::saveLists()
+{
+    saveRules(m_state.rules, m_state.locations.rulesFile());
+    saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
 }
 
 void MainController::setStatusText(const QString& text)
@@ -376,4 +381,11 @@ void runMainLoop(AppState& state, MainController& controller)
         controller.dispatch(state.events.waitForEvent());
     }
     controller.shutDown();
+}
+
+void requestQuit(AppState& state)
+{
+    state.quitRequested = true;
+    state.services.modalTracker.closeAllForQuit();
+    state.events.post({.kind = ProgramEventKind::Custom, .id = 0}); // wakes the loop
 }

@@ -32,6 +32,8 @@ public:
     void dispatch(const ProgramEvent& event);
     /// Stops watching, releases the current sound, saves both lists and removes the tray icon.
     void shutDown();
+    /// Saves the rules and the watch paths as they stand.
+    void saveLists();
 
     MainWindow& window() { return *m_window; }
     StatusItem& statusItem() { return *m_statusItem; }
@@ -70,6 +72,10 @@ private:
 
 /// Runs the main loop until Quit, then shuts down.
 void runMainLoop(AppState& state, MainController& controller);
+
+/// A quit asked for from outside (SIGTERM, SIGHUP): closes every open dialog as cancelled, so
+/// that nothing waits for a click, and ends the main loop, which then shuts down.
+void requestQuit(AppState& state);
 
 /// The title of the About box, naming the processor family the program was built for.
 QString aboutTitle();

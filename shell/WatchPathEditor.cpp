@@ -23,9 +23,11 @@ void WatchPathEditor::addWatchPath()
     const QString startFolder = QFileInfo(volumesRoot).isDir() ? volumesRoot : m_state.locations.homeFolder;
     const QString chosen =
         m_state.services.fileChooser.chooseFolder(QStringLiteral("Select file or folder to watch"), startFolder);
-    if (!chosen.isEmpty()) {
+    // A name with a line break is refused silently, as a duplicate is when dropped.
+    if (!chosen.isEmpty() && fitsOnOneLine(chosen)) {
         m_state.watchPaths.append(chosen);
         m_window.refillWatchPathView(m_state.watchPaths);
+        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
     updateRemainingLabel();
@@ -77,6 +79,7 @@ void WatchPathEditor::addDroppedPaths(const QStringList& paths)
     }
     if (added) {
         m_window.refillWatchPathView(m_state.watchPaths);
+        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
     // Drops keep the label and Add truthful too.
@@ -92,7 +95,7 @@ void WatchPathEditor::refresh()
 
 QString WatchPathEditor::droppedWatchPath(QString path) const
 {
-    if (path.isEmpty() || m_state.watchPaths.size() >= MaxWatchPaths) {
+    if (path.isEmpty() || !fitsOnOneLine(path) || m_state.watchPaths.size() >= MaxWatchPaths) {
         return {};
     }
     const QFileInfo item(path);

@@ -12,7 +12,7 @@ class WatchPathEditor {
 public:
     WatchPathEditor(AppState& state, MainWindow& window, Watcher& watcher);
 
-    /// "Add Watch Path...": a folder chosen with the chooser is appended (not yet saved).
+    /// "Add Watch Path...": a folder chosen with the chooser is appended and the list saved.
     void addWatchPath();
     /// "Remove Watch Path": the first path equal to the selected row is removed and the list saved.
     void removeWatchPath();
@@ -20,7 +20,7 @@ public:
     void useDefaultWatchPaths();
     /// Any click in the list: Add and Remove are enabled by the count and the selection.
     void onListClicked();
-    /// Items dropped on the list: each becomes a watch path of its own.
+    /// Items dropped on the list: each becomes a watch path of its own, and the list is saved.
     void addDroppedPaths(const QStringList& paths);
 
     /// Shows the list and the remaining-paths label as the list stands.

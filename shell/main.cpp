@@ -16,6 +16,7 @@
 #include "shell/QuitSignals.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <QSysInfo>
 
 namespace {
@@ -61,10 +62,17 @@ int main(int argc, char* argv[])
     controller.setUp();
 
     QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] {
-        state.quitRequested = true;
-        state.events.post({.kind = ProgramEventKind::Custom, .id = 0}); // wakes the loop
-    });
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] { requestQuit(state); });
+    // The session manager asks before it ends the session: save, but keep running until the
+    // signal comes. The autostart entry starts the program again, so a restored session must not
+    // start a second copy.
+    const auto neverRestart = [](QSessionManager& manager) { manager.setRestartHint(QSessionManager::RestartNever); };
+    QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                     [&controller, neverRestart](QSessionManager& manager) {
+                         neverRestart(manager);
+                         controller.saveLists();
+                     });
+    QObject::connect(&application, &QGuiApplication::saveStateRequest, neverRestart);
     runMainLoop(state, controller);
     return 0;
 }

@@ -274,7 +274,8 @@ private slots:
         QCOMPARE(program.chooser.lastTitle, QStringLiteral("Select file or folder to watch"));
         QCOMPARE(program.state.watchPaths.count(QStringLiteral("/srv/data/")), 2);
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 10 more Watch Paths"));
-        QCOMPARE(fileBytes(program.locations.watchPathsFile()), savedPaths); // written at the next save
+        // Saved at once: a crash or a lost X connection at logout must not take the new paths along.
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), savedPaths + "/srv/data/\n/srv/data/\n");
 
         program.click(MainControl::AddWatchPath); // cancelled
         QCOMPARE(program.state.watchPaths.size(), 6);
@@ -344,6 +345,55 @@ private slots:
         // Several items at once: each is a path of its own, never one entry with line breaks.
         program.drop({QStringLiteral("/srv/a"), QStringLiteral("/srv/b")});
         QCOMPARE(program.state.watchPaths.mid(4), (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()),
+                 (program.state.watchPaths.join(u'\n') + u'\n').toUtf8());
+    }
+
+    void namesWithLineBreaksAreRefusedAsWatchPaths()
+    {
+        MainProgram program;
+        const QString home = program.home.path();
+        for (const QString& name : {QStringLiteral("/new\nline"), QStringLiteral("/carriage\rreturn")}) {
+            QVERIFY(QDir().mkpath(home + name));
+        }
+        writeBytes(program.locations.watchPathsFile(), "/mine\n");
+        program.start();
+        const std::size_t dialogsBefore = program.dialogs.shown().size();
+
+        // Each would come back from the paths file as two other paths.
+        program.drop({home + QStringLiteral("/new\nline"), home + QStringLiteral("/carriage\rreturn/")});
+        program.chooser.queueChoice(home + QStringLiteral("/new\nline/"));
+        program.click(MainControl::AddWatchPath);
+        program.chooser.queueChoice(home + QStringLiteral("/carriage\rreturn/"));
+        program.click(MainControl::AddWatchPath);
+
+        QCOMPARE(program.state.watchPaths, QStringList{QStringLiteral("/mine")});
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/mine\n"));
+        QCOMPARE(program.dialogs.shown().size(), dialogsBefore); // refused silently
+    }
+
+    void sessionSaveRequestSavesBothListsAndKeepsRunning()
+    {
+        MainProgram program;
+        writeBytes(program.locations.rulesFile(), "  /a/ | Deleted |PNG|||Log Event|\n");
+        writeBytes(program.locations.watchPathsFile(), "/one\r\n/two");
+        program.start();
+        program.controller->saveLists();
+        QCOMPARE(fileBytes(program.locations.rulesFile()), QByteArray("/a/*|Deleted|.png|||Log Event|\n"));
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/one\n/two\n"));
+        QVERIFY(!program.state.quitRequested); // the session's quit signal ends the program
+    }
+
+    void quitFromOutsideClosesTheOpenDialogAndEndsTheLoop()
+    {
+        MainProgram program;
+        program.start();
+        program.dialogs.setWhileOpen([&](const ShownDialog&) { requestQuit(program.state); });
+        program.click(MainControl::DefaultWatchPaths);
+        QVERIFY(program.state.quitRequested);
+        QVERIFY(program.tracker.isClosingForQuit());
+        runMainLoop(program.state, *program.controller); // returns at once
+        QVERIFY(!program.watching());
     }
 
     void defaultWatchPathsAskFirst()
