@@ -11,8 +11,10 @@ QtFileChooser::QtFileChooser(ModalTracker& tracker)
 
 QString QtFileChooser::chooseFolder(const QString& title, const QString& startFolder)
 {
-    const ModalTracker::Guard open(m_tracker);
-    QString folder = QFileDialog::getExistingDirectory(nullptr, title, startFolder, QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(nullptr, title, startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    QString folder = run(dialog);
     if (!folder.isEmpty() && !folder.endsWith(u'/')) {
         folder += u'/';
     }
@@ -21,11 +23,26 @@ QString QtFileChooser::chooseFolder(const QString& title, const QString& startFo
 
 QString QtFileChooser::chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters)
 {
-    const ModalTracker::Guard open(m_tracker);
+    QFileDialog dialog(nullptr, title, startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters = nameFilters;
     // Every file can be chosen: what counts is whether it plays, not its name.
     filters.append(QFileDialog::tr("All Files (*)"));
-    return QFileDialog::getOpenFileName(nullptr, title, startFolder, filters.join(QStringLiteral(";;")));
+    dialog.setNameFilters(filters);
+    return run(dialog);
+}
+
+QString QtFileChooser::run(QFileDialog& dialog)
+{
+    if (m_tracker.isClosingForQuit()) {
+        return {};
+    }
+    const ModalTracker::Guard open(m_tracker);
+    QObject::connect(&m_tracker, &ModalTracker::closeRequested, &dialog, [&dialog] { dialog.reject(); });
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog.selectedFiles().value(0);
 }
 
 QString ScriptedFileChooser::chooseFolder(const QString& title, const QString& startFolder)

@@ -6,6 +6,7 @@
 #include <deque>
 
 class ModalTracker;
+class QFileDialog;
 
 /// The modal file and folder choosers.
 class FileChooser {
@@ -20,7 +21,8 @@ public:
     virtual QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) = 0;
 };
 
-/// The choosers as `QFileDialog`s; each marks a modal dialog open while it runs.
+/// The choosers as `QFileDialog`s; each marks a modal dialog open while it runs and closes as
+/// cancelled when the program quits.
 class QtFileChooser final : public FileChooser {
 public:
     explicit QtFileChooser(ModalTracker& tracker);
@@ -28,6 +30,9 @@ public:
     QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) override;
 
 private:
+    /// Runs the chooser modally: the chosen path, or empty when cancelled or closed for quit.
+    QString run(QFileDialog& dialog);
+
     ModalTracker& m_tracker;
 };
 

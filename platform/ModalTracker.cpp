@@ -12,3 +12,9 @@ ModalTracker::Guard::~Guard()
         emit m_tracker.modalDialogsClosed();
     }
 }
+
+void ModalTracker::closeAllForQuit()
+{
+    m_closingForQuit = true;
+    emit closeRequested();
+}

@@ -93,6 +93,9 @@ int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon
                    const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult,
                    int fallback)
 {
+    if (m_tracker.isClosingForQuit()) {
+        return fallback;
+    }
     const ModalTracker::Guard modal(m_tracker);
 
     QMessageBox box;
@@ -128,6 +131,8 @@ int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon
         box.setEscapeButton(added.front().first);
     }
 
+    // done(), not close(): a box that must be answered with a button ignores close.
+    QObject::connect(&m_tracker, &ModalTracker::closeRequested, &box, [&box] { box.done(QDialog::Rejected); });
     box.exec();
     for (const auto& [pushButton, result] : added) {
         if (box.clickedButton() == pushButton) {

@@ -1,9 +1,12 @@
+#include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +80,8 @@ private slots:
     void realBoxes_data();
     void realBoxes();
     void messageBoxRestoresActiveWindow();
+    void quitClosesWhateverIsOpenAsCancelled_data();
+    void quitClosesWhateverIsOpenAsCancelled();
 };
 
 void DialogsTest::messageBoxButtons_data()
@@ -226,6 +231,64 @@ void DialogsTest::messageBoxRestoresActiveWindow()
 
     QCOMPARE(seen.titlesLeftToRight, QStringList{"OK"});
     QTRY_COMPARE(QApplication::activeWindow(), &rulesWindow);
+}
+
+void DialogsTest::quitClosesWhateverIsOpenAsCancelled_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("cancelled");
+    QTest::newRow("Yes/No box") << "yes/no"
+                                << "7";
+    QTest::newRow("two-button alert") << "alert"
+                                      << "2";
+    QTest::newRow("folder chooser") << "folder" << QString();
+    QTest::newRow("file chooser") << "file" << QString();
+}
+
+/// The session sends SIGTERM at logout and kills the program a few seconds later: a dialog open
+/// then must close as cancelled at once, and no later dialog may open and wait for a click.
+void DialogsTest::quitClosesWhateverIsOpenAsCancelled()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, cancelled);
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en"));
+    QtFileChooser chooser(tracker);
+    const auto open = [&]() -> QString {
+        if (dialog == QLatin1String("yes/no")) {
+            return QString::number(dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), 1));
+        }
+        if (dialog == QLatin1String("alert")) {
+            return QString::number(dialogs.showAlert(QStringLiteral("Alert"), QStringLiteral("Text"),
+                                                     QStringLiteral("note"), 1, QStringLiteral("One"),
+                                                     QStringLiteral("Two")));
+        }
+        if (dialog == QLatin1String("folder")) {
+            return chooser.chooseFolder(QStringLiteral("Select"), QDir::tempPath());
+        }
+        return chooser.chooseFile(QStringLiteral("Select"), QDir::tempPath(), {});
+    };
+    // Whatever is still open after the quit is counted and closed, so a failure cannot hang.
+    int openAfterQuit = 0;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            return;
+        }
+        if (!tracker.isClosingForQuit()) {
+            tracker.closeAllForQuit();
+        } else if (auto* stuck = qobject_cast<QDialog*>(modal)) {
+            ++openAfterQuit;
+            stuck->done(QDialog::Rejected);
+        }
+    });
+    watchdog.start(20);
+
+    QCOMPARE(open(), cancelled);
+    QCOMPARE(open(), cancelled); // answered at once, without opening
+    QCOMPARE(openAfterQuit, 0);
+    QVERIFY(!tracker.isModalOpen());
 }
 
 QTEST_MAIN(DialogsTest)
