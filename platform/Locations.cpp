@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace {
 
 QString withTrailingSlash(QString path)
@@ -53,9 +55,7 @@ Locations Locations::linux()
     locations.downloadsFolder = standardFolder(QStandardPaths::DownloadLocation);
     locations.documentsFolder = standardFolder(QStandardPaths::DocumentsLocation);
     locations.resourcesFolder = resourcesFolderBesideExecutable();
-    // The freedesktop Trash: the home trash, and the per-volume ".Trash-$uid" and ".Trash/$uid".
-    locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/"), QStringLiteral("/.Trash-"),
-                              QStringLiteral("/.Trash/")};
+    locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
     locations.defaultRules = {
         QStringLiteral("/home/*/.config/autostart/*.desktop"),
         QStringLiteral(".desktop"),
@@ -98,6 +98,14 @@ Locations Locations::macos()
         QStringLiteral(".pkg,.app,.zip,.sh,.dmg"),
     };
     return locations;
+}
+
+QStringList freedesktopTrashMarkers(const QString& dataFolder, uint uid)
+{
+    // The home Trash, then the two Trash folders a volume may have at its top.
+    const QString id = QString::number(uid);
+    return {dataFolder + QStringLiteral("Trash/files/"), QStringLiteral("/.Trash-%1/files/").arg(id),
+            QStringLiteral("/.Trash/%1/files/").arg(id)};
 }
 
 bool createPrivateFolder(const QString& folder)

@@ -30,7 +30,7 @@ struct Locations {
     QString downloadsFolder;
     QString documentsFolder;
     QString resourcesFolder;
-    /// A path containing any of these is inside a Trash folder.
+    /// A path containing any of these lies inside a Trash folder.
     QStringList trashMarkers;
     DefaultRuleTexts defaultRules;
 
@@ -44,6 +44,11 @@ struct Locations {
     /// code still yields the original texts.
     static Locations macos();
 };
+
+/// The markers of the freedesktop Trash of user `uid` whose data folder (ending in "/") is
+/// `dataFolder`: only the "files" folder of a Trash holds trashed items; its "info" folder, where
+/// the desktop renames its .trashinfo files into place, does not.
+QStringList freedesktopTrashMarkers(const QString& dataFolder, uint uid);
 
 /// Creates an absolute folder when it is missing, each missing level with mode 0700. False on failure.
 bool createPrivateFolder(const QString& folder);

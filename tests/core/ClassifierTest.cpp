@@ -1,4 +1,5 @@
 #include "core/EventClassifier.h"
+#include "platform/Locations.h"
 #include "tests/core/FakeClock.h"
 #include "tests/core/QtPrinters.h"
 
@@ -16,8 +17,7 @@ public:
     QStringList events;
 };
 
-const QStringList LinuxTrashMarkers = {QStringLiteral("/home/ann/.local/share/Trash/"), QStringLiteral("/.Trash-"),
-                                       QStringLiteral("/.Trash/")};
+const QStringList LinuxTrashMarkers = freedesktopTrashMarkers(QStringLiteral("/home/ann/.local/share/"), 1000);
 
 RawRecord record(const char* path, quint32 flags)
 {
@@ -136,6 +136,52 @@ TEST_F(ClassifierTest, PuttingBackFromTheTrashLeavesTheNewPathWaiting)
                         record("/home/ann/Documents/a.pdf", 0x800)}),
               QStringList{"Moved to Trash /home/ann/.local/share/Trash/files/a.pdf"});
     EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/home/ann/Documents/a.pdf"));
+}
+
+TEST_F(ClassifierTest, OnlyTheFilesFolderOfOurOwnTrashIsTheTrash)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"/home/ann/.local/share/Trash/files/a.pdf", true},
+        {"/home/ann/.local/share/Trash/files/folder/inner.txt", true},
+        {"/home/ann/.local/share/Trash/files/name\nwith line feed", true},
+        {"/home/ann/.local/share/Trash/files", false}, // the folder itself, as made or moved
+        {"/home/ann/.local/share/Trash/info/a.pdf.trashinfo", false},
+        {"/home/ann/.local/share/Trash/info/a.pdf.trashinfo.Q1W2E3", false},
+        {"/home/ann/.local/share/Trash/expunged/a.pdf", false},
+        {"/home/ann/.local/share/Trash/directorysizes", false},
+        {"/home/bob/.local/share/Trash/files/a.pdf", false},
+        {"/home/ann/Documents/Trash/files/a.pdf", false},
+        {"/media/ann/Disk/.Trash-1000/files/b.png", true},
+        {"/.Trash-1000/files/b.png", true},
+        {"/media/ann/Disk/.Trash-1000/info/b.png.trashinfo", false},
+        {"/media/ann/Disk/.Trash-1001/files/b.png", false},
+        {"/media/ann/Disk/.Trash-10000/files/b.png", false},
+        {"/media/ann/Disk/.Trash-1000/b.png", false},
+        {"/media/ann/Disk/.Trash/1000/files/c.png", true},
+        {"/media/ann/Disk/.Trash/1000/info/c.png.trashinfo", false},
+        {"/media/ann/Disk/.Trash/10001/files/c.png", false},
+        {"/media/ann/Disk/.Trash/files/c.png", false},
+    };
+    for (const auto& [path, inTrash] : cases) {
+        EXPECT_EQ(m_classifier.isTrashPath(QString::fromUtf8(path)), inTrash) << path;
+    }
+}
+
+TEST_F(ClassifierTest, TheDesktopsInfoFileRenameIsARenameNotATrashMove)
+{
+    // An item put back from the Trash leaves its new path waiting...
+    classify(
+        {record("/home/ann/.local/share/Trash/files/old.pdf", 0x800), record("/home/ann/Documents/old.pdf", 0x800)});
+    m_clock.advance(10);
+    // ...which the next trashing, writing its info file first, must not report as trashed.
+    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo.Q1W2E3", 0x800),
+                        record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo", 0x800)}),
+              (QStringList{"Renamed /home/ann/.local/share/Trash/info/new.pdf.trashinfo.Q1W2E3",
+                           "Renamed /home/ann/.local/share/Trash/info/new.pdf.trashinfo"}));
+    EXPECT_EQ(classify({record("/home/ann/Documents/new.pdf", 0x800),
+                        record("/home/ann/.local/share/Trash/files/new.pdf", 0x800)}),
+              (QStringList{"Moved to Trash /home/ann/.local/share/Trash/files/new.pdf",
+                           "Moved to Trash /home/ann/Documents/new.pdf"}));
 }
 
 TEST_F(ClassifierTest, RecordWithoutPathIsSkipped)

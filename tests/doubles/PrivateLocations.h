@@ -2,6 +2,8 @@
 
 #include "platform/Locations.h"
 
+#include <unistd.h>
+
 /// The program's places inside a private home folder (ending in "/"), so tests never touch the
 /// real home, data or settings folders.
 inline Locations privateLocations(const QString& home)
@@ -13,7 +15,6 @@ inline Locations privateLocations(const QString& home)
     locations.downloadsFolder = home + QStringLiteral("Downloads/");
     locations.documentsFolder = home + QStringLiteral("Documents/");
     locations.volumesRoot = home + QStringLiteral("media/");
-    locations.trashMarkers = {locations.dataFolder + QStringLiteral("Trash/"), QStringLiteral("/.Trash-"),
-                              QStringLiteral("/.Trash/")};
+    locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
     return locations;
 }
