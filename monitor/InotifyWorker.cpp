@@ -15,8 +15,9 @@
 
 namespace {
 
+// IN_MOVE_SELF tells when a watch path itself is renamed: no watched parent may report it.
 constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
-                              IN_ATTRIB | IN_EXCL_UNLINK | IN_ONLYDIR;
+                              IN_ATTRIB | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
 
 /// Folders visited between two looks at the kernel queue and the stop request.
 constexpr int FoldersPerSlice = 64;
@@ -171,6 +172,9 @@ void InotifyWorker::visitFolder(const ScanItem& item)
     // A watch path itself may be a symbolic link the user chose; below it, links are not followed.
     const bool isRoot = item.parent < 0;
     const int wd = ::inotify_add_watch(m_inotify.get(), item.path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
+    if (isRoot) {
+        noteRootWatch(item.path, wd);
+    }
     if (wd < 0) {
         const int error = errno;
         if (error == ENOSPC || error == ENOMEM) {
@@ -186,7 +190,9 @@ void InotifyWorker::visitFolder(const ScanItem& item)
     if (entry) {
         const bool movable = entry->parent >= 0 && !isRoot;
         if (item.mode == ScanMode::MovedIn) {
-            if (movable) {
+            // A watch path renamed to a place another watch path covers takes the name it has
+            // there; its own name is watched for again when its IN_MOVE_SELF comes.
+            if (!isRoot) {
                 entry->parent = item.parent;
                 entry->name = item.name;
                 m_folderPaths.clear();
@@ -315,14 +321,13 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         handleSentinelEvent(wd, mask, name);
     }
     if (mask & IN_IGNORED) {
-        const WatchTree::Entry* entry = m_tree.find(wd);
-        const std::string path = entry && entry->parent < 0 ? m_tree.pathOf(wd) : std::string();
         m_tree.erase(wd);
         m_folderPaths.clear();
-        // A watch path that went away is watched for again, as one that did not exist at the start.
-        if (!path.empty() && isWatchPath(path) && !stopRequested()) {
-            watchForMissingRoot(path);
-        }
+        watchForRootsGoneWith({wd});
+        return;
+    }
+    if (mask & IN_MOVE_SELF) {
+        handleFolderMoved(wd);
         return;
     }
     // Events of a watched folder about itself come again, with its name, from its parent.
@@ -378,15 +383,38 @@ void InotifyWorker::dropMovedOutFolders()
     // stale path, so it and everything below it are no longer watched.
     for (const MovedOutFolder& folder : m_movedOut) {
         if (const std::optional<int> wd = m_tree.findChild(folder.parent, folder.name)) {
-            for (const int dropped : m_tree.subtree(*wd)) {
-                ::inotify_rm_watch(m_inotify.get(), dropped);
-                m_tree.erase(dropped);
-            }
+            dropWatches(m_tree.subtree(*wd));
         }
     }
-    if (!m_movedOut.empty()) {
-        m_movedOut.clear();
-        m_folderPaths.clear();
+    m_movedOut.clear();
+}
+
+void InotifyWorker::dropWatches(const std::vector<int>& wds)
+{
+    for (const int wd : wds) {
+        ::inotify_rm_watch(m_inotify.get(), wd);
+        m_tree.erase(wd);
+    }
+    m_folderPaths.clear();
+    // A watch path nested in a dropped tree went with it.
+    watchForRootsGoneWith(wds);
+}
+
+void InotifyWorker::handleFolderMoved(int wd)
+{
+    // Folders below a watch path are followed through their parent's IN_MOVED_FROM/IN_MOVED_TO.
+    const bool isWatchPathFolder =
+        std::any_of(m_roots.begin(), m_roots.end(), [wd](const Root& root) { return root.wd == wd; });
+    if (!isWatchPathFolder) {
+        return;
+    }
+    // A watch path renamed away no longer names this folder: unless another watch path covers its
+    // new place (and has already given it its new name), its tree is no longer watched.
+    const WatchTree::Entry* entry = m_tree.find(wd);
+    if (entry && entry->parent < 0) {
+        dropWatches(m_tree.subtree(wd));
+    } else {
+        watchForRootsGoneWith({wd});
     }
 }
 
@@ -553,9 +581,26 @@ void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view n
     }
 }
 
-bool InotifyWorker::isWatchPath(const std::string& path) const
+void InotifyWorker::noteRootWatch(const std::string& path, int wd)
 {
-    return std::any_of(m_roots.begin(), m_roots.end(), [&path](const Root& root) { return root.path == path; });
+    for (Root& root : m_roots) {
+        if (root.path == path) {
+            root.wd = wd;
+        }
+    }
+}
+
+void InotifyWorker::watchForRootsGoneWith(const std::vector<int>& wds)
+{
+    // A watch path that went away is watched for again, as one that did not exist at the start.
+    for (Root& root : m_roots) {
+        if (root.wd >= 0 && std::find(wds.begin(), wds.end(), root.wd) != wds.end()) {
+            root.wd = -1;
+            if (!stopRequested()) {
+                watchForMissingRoot(root.path);
+            }
+        }
+    }
 }
 
 void InotifyWorker::warnWatchLimit()

@@ -55,6 +55,8 @@ private:
     struct Root {
         std::string path;
         std::string realPath;
+        /// The watch of the folder the path names, or -1 while it is missing.
+        int wd = -1;
     };
     struct MovedOutFolder {
         quint32 cookie = 0;
@@ -76,6 +78,8 @@ private:
     void drainKernelQueue();
     void handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name);
     void dropMovedOutFolders();
+    void dropWatches(const std::vector<int>& wds);
+    void handleFolderMoved(int wd);
     void checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags);
     void rememberOwnerOf(int wd, std::string_view name, const std::string& path);
     void rememberOwnerLater(int wd, std::string_view name, const std::string& path);
@@ -89,8 +93,9 @@ private:
     void warnWatchLimit();
 
     void watchForMissingRoot(const std::string& root);
+    void noteRootWatch(const std::string& path, int wd);
+    void watchForRootsGoneWith(const std::vector<int>& wds);
     void handleSentinelEvent(int wd, quint32 mask, std::string_view name);
-    bool isWatchPath(const std::string& path) const;
 
     std::vector<Root> m_roots;
     const std::chrono::milliseconds m_latency;

@@ -404,6 +404,58 @@ TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
     EXPECT_TRUE(eventsFor(m_root + QStringLiteral("/later/beside.txt")).isEmpty());
 }
 
+TEST_F(WatcherTest, RenamedWatchPathIsWatchedForAgainUnderItsName)
+{
+    // "beside" is always watched and holds the markers; "tree" is watched in the nested cases.
+    const struct {
+        const char* name;
+        QStringList list; ///< folders under the case's own folder, in list order
+        bool nested;
+    } cases[] = {
+        {"alone", {"tree/watched", "beside"}, false},
+        {"alone, listed second", {"beside", "tree/watched"}, false},
+        {"inside another, listed second", {"tree", "tree/watched", "beside"}, true},
+        {"inside another, listed first", {"tree/watched", "tree", "beside"}, true},
+    };
+    int caseNumber = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString base = m_root + QStringLiteral("/case%1").arg(++caseNumber);
+        const QString watched = base + QStringLiteral("/tree/watched");
+        const QString renamed = base + QStringLiteral("/tree/watched_old");
+        const QString beside = base + QStringLiteral("/beside");
+        ASSERT_TRUE(makeFolder(watched + QStringLiteral("/inner")));
+        ASSERT_TRUE(makeFolder(beside));
+        m_paths.clear();
+        for (const QString& folder : testCase.list) {
+            m_paths.append(base + u'/' + folder + u'/');
+        }
+        m_watcher.reset();
+        m_sink.events.clear();
+        makeWatcher();
+        startAndWaitUntilWatched();
+
+        ASSERT_TRUE(renamePath(watched, renamed));
+        for (const QString& name : {QStringLiteral("zz.txt"), QStringLiteral("inner/zz.txt")}) {
+            ASSERT_TRUE(writeFile(renamed + u'/' + name));
+        }
+        ASSERT_TRUE(settle(beside));
+        for (const QString& name : {QStringLiteral("zz.txt"), QStringLiteral("inner/zz.txt")}) {
+            EXPECT_EQ(eventsFor(watched + u'/' + name), QList<Event>()) << "a path that does not exist";
+            // Where another watch path covers the new place, it is reported under its new name.
+            EXPECT_EQ(eventsFor(renamed + u'/' + name).contains(Event{renamed + u'/' + name, EventKind::Created}),
+                      testCase.nested);
+        }
+
+        ASSERT_TRUE(makeFolder(watched));
+        ASSERT_TRUE(writeFile(watched + QStringLiteral("/n.txt")));
+        EXPECT_TRUE(waitForEvent(watched + QStringLiteral("/n.txt"), EventKind::Created));
+        const QString later = watched + QStringLiteral("/later.txt");
+        ASSERT_TRUE(writeFile(later));
+        EXPECT_TRUE(waitForEvent(later, EventKind::Created));
+    }
+}
+
 TEST_F(WatcherTest, RestartAfterAPathChangeWatchesTheNewList)
 {
     QTemporaryDir other;
