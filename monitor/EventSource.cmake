@@ -5,6 +5,8 @@ target_sources(pathwarden_monitor PRIVATE
     InotifyWorker.cpp InotifyWorker.h
     MountTable.cpp MountTable.h
     RecordBatcher.cpp RecordBatcher.h
+    TrashArrivals.cpp TrashArrivals.h
+    TrashInfo.cpp TrashInfo.h
     UniqueFd.cpp UniqueFd.h
     WatchStatusView.h
     WatchTree.cpp WatchTree.h

@@ -1,5 +1,7 @@
 #include "monitor/InotifyWorker.h"
 
+#include "monitor/TrashInfo.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -116,7 +118,8 @@ void InotifyWorker::run()
         if (stopRequested()) {
             break;
         }
-        if (fds[0].revents & POLLIN) {
+        // Items found in a new Trash wait for a drain that begins after they were found.
+        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting()) {
             drainKernelQueue();
         } else {
             rememberOwnersOfNewItems();
@@ -140,12 +143,13 @@ void InotifyWorker::handOverIfDue()
 {
     if (!m_batch.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline) {
         m_output.handOverBatch(m_batch.take());
+        m_trashArrivals.batchHandedOver();
     }
 }
 
 int InotifyWorker::pollTimeoutMs() const
 {
-    if (!m_scanStack.empty() || m_rescanRequested || !m_newItems.empty()) {
+    if (!m_scanStack.empty() || m_rescanRequested || !m_newItems.empty() || m_trashArrivals.hasWaiting()) {
         return 0;
     }
     if (m_batch.isEmpty()) {
@@ -231,6 +235,7 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
     // folder holds: a tree dropped into a watch path must not slip past the rules.
     const ScanMode childMode = item.mode == ScanMode::MovedIn ? ScanMode::NewFolder : item.mode;
     const bool reportCreated = item.mode == ScanMode::NewFolder || item.mode == ScanMode::MovedIn;
+    const bool inNewTrash = reportCreated && trashTopFolder(item.path).has_value();
     char* const buffer = m_buffer.data() + KernelBufferSize;
     while (!stopRequested()) {
         const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);
@@ -256,19 +261,55 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
                 }
             }
             std::string path = joined(item.path, name);
-            if (reportCreated) {
+            ScanMode folderMode = childMode;
+            if (inNewTrash) {
+                folderMode = reportTrashedItem(item.path, path, wd, name, childMode);
+            } else if (reportCreated) {
                 addRecord(path, RecordFlag::Created);
             }
             if (type == DT_DIR) {
-                if (childMode == ScanMode::Rescan) {
+                if (folderMode == ScanMode::Rescan) {
                     ++m_rescanItemsLeft;
                 }
-                m_scanStack.push_back({std::move(path), wd, std::string(name), childMode});
+                m_scanStack.push_back({std::move(path), wd, std::string(name), folderMode});
             } else if (haveStatus) {
                 m_tree.rememberOwner(wd, name, {status.st_uid, status.st_gid});
             }
         }
     }
+}
+
+InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& folder, const std::string& path,
+                                                         int folderWd, std::string_view name, ScanMode mode)
+{
+    // Its .trashinfo, written before the move, names where it came from.
+    const std::optional<std::string> original = trashedItemOriginalPath(folder, name);
+    if (!original) {
+        addRecord(path, RecordFlag::Created);
+        return mode;
+    }
+    const QByteArray originalBytes(original->data(), qsizetype(original->size()));
+    const QByteArray pathBytes(path.data(), qsizetype(path.size()));
+    switch (m_trashArrivals.placeFound(*original)) {
+    case TrashArrivals::Placement::AfterItsFirstHalf:
+        if (!m_batch.insertRenameHalfAfter(originalBytes, pathBytes)) {
+            addRecord(path, RecordFlag::Created);
+            return mode;
+        }
+        break;
+    case TrashArrivals::Placement::Now:
+        addRecord(path, RecordFlag::Renamed);
+        break;
+    case TrashArrivals::Placement::Later:
+        m_trashArrivals.wait({path, *original, folderWd, std::string(name), m_drains});
+        return mode;
+    case TrashArrivals::Placement::AsCreated:
+        addRecord(path, RecordFlag::Created);
+        return mode;
+    }
+    // Moved here from a watched place: what a folder holds is not new, and its old watches went
+    // with its first half.
+    return ScanMode::Watch;
 }
 
 void InotifyWorker::startRescan()
@@ -293,6 +334,7 @@ void InotifyWorker::finishRescan()
 
 void InotifyWorker::drainKernelQueue()
 {
+    const quint64 drain = ++m_drains;
     char* const buffer = m_buffer.data();
     while (!stopRequested()) {
         const ssize_t length = ::read(m_inotify.get(), buffer, KernelBufferSize);
@@ -309,6 +351,11 @@ void InotifyWorker::drainKernelQueue()
         handOverIfDue();
     }
     dropMovedOutFolders();
+    // The first half of a move into a new Trash was queued before the scan found the item:
+    // once a drain begun after that has read the queue empty, it is not coming.
+    for (const TrashArrivals::Arrival& arrival : m_trashArrivals.expired(drain)) {
+        addRecord(arrival.trashPath, RecordFlag::Created);
+    }
 }
 
 void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name)
@@ -355,12 +402,12 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     if (mask & IN_MOVED_FROM) {
         addRecord(path, RecordFlag::Renamed);
         m_tree.forgetOwner(wd, name);
-        if (isFolder) {
-            m_movedOut.push_back({cookie, wd, std::string(name)});
-        }
+        movedFrom(path, cookie, isFolder, wd, name);
     }
     if (mask & IN_MOVED_TO) {
-        addRecord(path, RecordFlag::Renamed);
+        if (!m_trashArrivals.secondHalfCame(cookie)) {
+            addRecord(path, RecordFlag::Renamed);
+        }
         rememberOwnerOf(wd, name, path);
         if (isFolder) {
             std::erase_if(m_movedOut, [cookie](const MovedOutFolder& folder) { return folder.cookie == cookie; });
@@ -374,6 +421,24 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         quint32 flags = RecordFlag::InodeMetaMod;
         checkOwner(wd, name, path, flags);
         addRecord(path, flags);
+    }
+}
+
+void InotifyWorker::movedFrom(const std::string& path, quint32 cookie, bool isFolder, int wd, std::string_view name)
+{
+    std::optional<TrashArrivals::Arrival> arrival = m_trashArrivals.arrivalFor(path);
+    if (!arrival) {
+        m_trashArrivals.firstHalfRecorded(path, cookie);
+        if (isFolder) {
+            m_movedOut.push_back({cookie, wd, std::string(name)});
+        }
+        return;
+    }
+    // The item the scan of a new Trash found: its second half, as IN_MOVED_TO would have given.
+    addRecord(arrival->trashPath, RecordFlag::Renamed);
+    m_trashArrivals.standInRecorded(cookie, m_drains);
+    if (isFolder && m_tree.find(arrival->folderWd)) {
+        visitFolder({arrival->trashPath, arrival->folderWd, arrival->name, ScanMode::MovedIn});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/WatchPaths.h"
 #include "monitor/MountTable.h"
 #include "monitor/RecordBatcher.h"
+#include "monitor/TrashArrivals.h"
 #include "monitor/UniqueFd.h"
 #include "monitor/WatchTree.h"
 
@@ -72,11 +73,14 @@ private:
     void scanSome();
     void visitFolder(const ScanItem& item);
     void readFolder(int fd, int wd, const ScanItem& item);
+    ScanMode reportTrashedItem(const std::string& folder, const std::string& path, int folderWd, std::string_view name,
+                               ScanMode mode);
     void startRescan();
     void finishRescan();
 
     void drainKernelQueue();
     void handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name);
+    void movedFrom(const std::string& path, quint32 cookie, bool isFolder, int wd, std::string_view name);
     void dropMovedOutFolders();
     void dropWatches(const std::vector<int>& wds);
     void handleFolderMoved(int wd);
@@ -114,6 +118,9 @@ private:
     bool m_rescanRequested = false;
     bool m_initialScanDone = false;
     std::vector<MovedOutFolder> m_movedOut;
+    TrashArrivals m_trashArrivals;
+    /// Drains of the kernel queue begun so far.
+    quint64 m_drains = 0;
     /// Items made since the last idle moment whose owner is still to be read.
     std::vector<std::pair<int, std::string>> m_newItems;
     /// Recently used folder paths; cleared whenever a folder moves or goes.

@@ -1,5 +1,7 @@
 #include "monitor/RecordBatcher.h"
 
+#include <algorithm>
+
 void RecordBatcher::add(const QByteArray& path, quint32 flags)
 {
     buildMergeIndex();
@@ -38,6 +40,21 @@ void RecordBatcher::addMergedBatch(const RawBatch& batch)
     // another, so the index is built only when it is needed.
     m_records = batch;
     m_indexed = false;
+}
+
+bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path)
+{
+    const auto half = std::find_if(m_records.rbegin(), m_records.rend(), [&firstHalf](const RawRecord& record) {
+        return (record.flags & RecordFlag::Renamed) && record.path == firstHalf;
+    });
+    if (half == m_records.rend()) {
+        return false;
+    }
+    m_records.insert(half.base(), RawRecord{path, RecordFlag::Renamed});
+    // The records after it moved: the index is rebuilt when it is needed.
+    m_mergeTarget.clear();
+    m_indexed = false;
+    return true;
 }
 
 void RecordBatcher::buildMergeIndex()

@@ -21,6 +21,10 @@ public:
     /// records are taken over without building the merge index until another record comes.
     void addMergedBatch(const RawBatch& batch);
 
+    /// Puts a rename half for `path` right after the last rename half for `firstHalf`, so the
+    /// two stay adjacent. False when no half for `firstHalf` is gathered.
+    bool insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path);
+
     bool isEmpty() const { return m_records.empty(); }
     std::size_t size() const { return m_records.size(); }
 

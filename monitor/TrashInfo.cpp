@@ -1,0 +1,163 @@
+#include "monitor/TrashInfo.h"
+
+#include "monitor/UniqueFd.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// A .trashinfo holds a header and two short keys; anything far larger is not one.
+constexpr std::size_t MaxTrashInfoSize = 64 * 1024;
+
+std::string_view parentOf(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    return slash == 0 ? std::string_view("/") : path.substr(0, slash);
+}
+
+std::string_view nameOf(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool isNumber(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            result += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+        if (low < 0) {
+            return std::nullopt;
+        }
+        result += char(high * 16 + low);
+        i += 2;
+    }
+    if (result.empty() || result.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::string joined(std::string_view folder, std::string_view name)
+{
+    std::string path(folder);
+    if (path != "/") {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+} // namespace
+
+std::optional<std::string> trashTopFolder(std::string_view filesFolder)
+{
+    if (nameOf(filesFolder) != "files") {
+        return std::nullopt;
+    }
+    const std::string_view trash = parentOf(filesFolder);
+    const std::string_view trashName = nameOf(trash);
+    if (trashName == "Trash" || (trashName.starts_with(".Trash-") && isNumber(trashName.substr(7)))) {
+        return std::string(parentOf(trash));
+    }
+    const std::string_view above = parentOf(trash);
+    if (isNumber(trashName) && nameOf(above) == ".Trash") {
+        return std::string(parentOf(above));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> trashInfoOriginalPath(std::string_view contents, std::string_view topFolder)
+{
+    bool inGroup = false;
+    bool firstLine = true;
+    while (!contents.empty()) {
+        const std::size_t end = std::min(contents.find('\n'), contents.size());
+        std::string_view line = contents.substr(0, end);
+        contents.remove_prefix(std::min(end + 1, contents.size()));
+        if (line.ends_with('\r')) {
+            line.remove_suffix(1);
+        }
+        if (firstLine) {
+            // The header is the first line: what starts otherwise is not a .trashinfo.
+            firstLine = false;
+            if (line != "[Trash Info]") {
+                return std::nullopt;
+            }
+            inGroup = true;
+            continue;
+        }
+        if (line.starts_with('[')) {
+            inGroup = line == "[Trash Info]";
+        } else if (inGroup && line.starts_with("Path=")) {
+            const std::optional<std::string> path = percentDecoded(line.substr(5));
+            if (!path) {
+                return std::nullopt;
+            }
+            return path->front() == '/' ? *path : joined(topFolder, *path);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> trashedItemOriginalPath(const std::string& filesFolder, std::string_view name)
+{
+    const std::optional<std::string> top = trashTopFolder(filesFolder);
+    if (!top) {
+        return std::nullopt;
+    }
+    std::string infoPath(parentOf(filesFolder));
+    infoPath += "/info/";
+    infoPath += name;
+    infoPath += ".trashinfo";
+    // Never block on a FIFO or follow a link planted under that name.
+    const UniqueFd file(::open(infoPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat status {};
+    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        std::size_t(status.st_size) > MaxTrashInfoSize) {
+        return std::nullopt;
+    }
+    std::string contents(std::size_t(status.st_size), '\0');
+    std::size_t filled = 0;
+    while (filled < contents.size()) {
+        const ssize_t length = ::read(file.get(), contents.data() + filled, contents.size() - filled);
+        if (length <= 0) {
+            break;
+        }
+        filled += std::size_t(length);
+    }
+    contents.resize(filled);
+    return trashInfoOriginalPath(contents, *top);
+}
