@@ -16,6 +16,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # system sounds and the peer watcher of the benchmarks
     sound-theme-freedesktop inotify-tools
+    # the desktop's own Trash tool (gio trash) for the Trash tests
+    libglib2.0-bin
 )
 
 missing=()

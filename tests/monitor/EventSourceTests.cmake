@@ -3,6 +3,7 @@ add_executable(event_source_tests
     EventSourceTestMain.cpp
     MountTableTest.cpp
     RecordBatcherTest.cpp
+    TrashInfoTest.cpp
     WatcherTest.cpp
 )
 target_link_libraries(event_source_tests PRIVATE pathwarden_monitor Qt6::Test GTest::gtest pathwarden_warnings)

@@ -53,4 +53,20 @@ TEST(RecordBatcherTest, HeldRecordsMergeWithLaterOnesAndTakeStartsAfresh)
     EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed)}));
 }
 
+TEST(RecordBatcherTest, ASecondHalfGoesRightAfterTheLastHalfOfItsFirstPath)
+{
+    RecordBatcher batcher;
+    batcher.addBatch({record("/a", Created), record("/from", Renamed), record("/b", Renamed), record("/from", Renamed),
+                      record("/c", Renamed)});
+    EXPECT_TRUE(batcher.insertRenameHalfAfter("/from", "/trash/from"));
+    EXPECT_FALSE(batcher.insertRenameHalfAfter("/a", "/trash/a")) << "not a rename half";
+    EXPECT_FALSE(batcher.insertRenameHalfAfter("/missing", "/trash/missing"));
+    // Records after it keep merging into their path's first record.
+    batcher.add("/a", Modified);
+    batcher.add("/d", Created);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | Modified), record("/from", Renamed),
+                                        record("/b", Renamed), record("/from", Renamed), record("/trash/from", Renamed),
+                                        record("/c", Renamed), record("/d", Created)}));
+}
+
 } // namespace

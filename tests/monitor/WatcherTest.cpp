@@ -8,13 +8,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +69,32 @@ bool makeFolder(const QString& path)
 bool renamePath(const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+/// Runs a command to its end; false, with what it said, when it fails.
+bool run(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment = {})
+{
+    QProcess process;
+    if (!environment.isEmpty()) {
+        process.setProcessEnvironment(environment);
+    }
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ok =
+        process.waitForFinished(WaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!ok) {
+        std::cerr << qPrintable(program) << ": " << process.readAll().constData() << '\n';
+    }
+    return ok;
+}
+
+/// Trashes `path` with the desktop's own tool, as a user whose home is `home`.
+bool gioTrash(const QString& path, const QString& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    return run(QStringLiteral("gio"), {QStringLiteral("trash"), path}, environment);
 }
 
 class WatcherTest : public ::testing::Test {
@@ -237,6 +266,122 @@ TEST_F(WatcherTest, MoveIntoTheTrashUnderThePrivateDataFolder)
     ASSERT_TRUE(renamePath(document, trashed));
     ASSERT_TRUE(waitForEvent(document, EventKind::MovedToTrash));
     EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}, {document, EventKind::MovedToTrash}}));
+}
+
+TEST_F(WatcherTest, TrashedWithTheDesktopsToolWhetherTheTrashExistedOrNot)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty()) {
+        GTEST_SKIP() << "gio (package libglib2.0-bin) is not installed";
+    }
+    const struct {
+        const char* name;
+        const char* file;
+        bool trashExists;
+    } cases[] = {
+        {"a fresh account", "a.pdf", false},
+        {"an existing Trash", "a.pdf", true},
+        {"a fresh account, a hostile name", "line\nfeed %41 \x1b[1m.pdf", false},
+    };
+    int caseNumber = 0;
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        const QString home = m_root + QStringLiteral("/home%1").arg(++caseNumber);
+        const QString data = home + QStringLiteral("/.local/share");
+        const QString trash = data + QStringLiteral("/Trash");
+        const QString name = QString::fromUtf8(testCase.file);
+        const QString document = home + QStringLiteral("/Documents/") + name;
+        const QString trashed = trash + QStringLiteral("/files/") + name;
+        ASSERT_TRUE(makeFolder(home + QStringLiteral("/Documents")));
+        ASSERT_TRUE(makeFolder(data));
+        ASSERT_TRUE(writeFile(document));
+        if (testCase.trashExists) {
+            ASSERT_TRUE(writeFile(home + QStringLiteral("/Documents/earlier.txt")));
+            ASSERT_TRUE(gioTrash(home + QStringLiteral("/Documents/earlier.txt"), home));
+        }
+        m_paths = {home + u'/'};
+        m_watcher.reset();
+        m_sink.events.clear();
+        makeWatcher(freedesktopTrashMarkers(data + u'/', ::getuid()));
+        startAndWaitUntilWatched();
+
+        ASSERT_TRUE(gioTrash(document, home));
+        ASSERT_TRUE(waitForEvent(document, EventKind::MovedToTrash));
+        ASSERT_TRUE(settle(home));
+        QList<Event> trashMoves;
+        for (const Event& event : m_sink.events) {
+            if (event.kind == EventKind::MovedToTrash) {
+                trashMoves.append(event);
+            }
+        }
+        EXPECT_EQ(trashMoves, (QList<Event>{{trashed, EventKind::MovedToTrash}, {document, EventKind::MovedToTrash}}));
+        EXPECT_FALSE(m_sink.events.contains(Event{trashed, EventKind::Created}));
+        EXPECT_TRUE(m_sink.events.contains(
+            Event{trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"), EventKind::Created}));
+        if (!testCase.trashExists) {
+            for (const QString& folder : {trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info")}) {
+                EXPECT_TRUE(m_sink.events.contains(Event{folder, EventKind::Created})) << qPrintable(folder);
+            }
+        }
+        EXPECT_FALSE(m_classifier->renamePending());
+
+        // Put back: its place in the Trash is reported, and its new path waits.
+        m_sink.events.clear();
+        ASSERT_TRUE(renamePath(trashed, document));
+        ASSERT_TRUE(waitForEvent(trashed, EventKind::MovedToTrash));
+        ASSERT_TRUE(settle(home));
+        EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}}));
+        EXPECT_EQ(m_classifier->pendingRenamePath(), document);
+    }
+}
+
+TEST_F(WatcherTest, TrashedOnADriveWithoutItsTrashFolderYet)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a disk image needs root";
+    }
+    for (const char* tool : {"gio", "mkfs.ext2", "mount", "umount"}) {
+        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty() &&
+            QStandardPaths::findExecutable(QString::fromUtf8(tool), {"/sbin", "/usr/sbin"}).isEmpty()) {
+            GTEST_SKIP() << tool << " is not installed";
+        }
+    }
+    // gio refuses a tmpfs: the drive is an ext2 image on a loop device.
+    const QString image = m_root + QStringLiteral("/drive.img");
+    const QString drive = m_root + QStringLiteral("/drive");
+    const QString home = m_root + QStringLiteral("/home");
+    ASSERT_TRUE(makeFolder(drive));
+    ASSERT_TRUE(makeFolder(home + QStringLiteral("/.local/share")));
+    QFile imageFile(image);
+    ASSERT_TRUE(imageFile.open(QIODevice::WriteOnly) && imageFile.resize(4 * 1024 * 1024));
+    imageFile.close();
+    ASSERT_TRUE(run(QStringLiteral("mkfs.ext2"), {QStringLiteral("-q"), QStringLiteral("-F"), image}));
+    if (!run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, drive})) {
+        GTEST_SKIP() << "mounting a disk image on a loop device is not permitted here";
+    }
+    const auto unmount = qScopeGuard([this, &drive] {
+        m_watcher.reset();
+        run(QStringLiteral("umount"), {drive});
+    });
+    const QString trash = drive + QStringLiteral("/.Trash-%1").arg(::getuid());
+    m_paths = {drive + u'/'};
+    makeWatcher(freedesktopTrashMarkers(home + QStringLiteral("/.local/share/"), ::getuid()));
+    startAndWaitUntilWatched();
+
+    // The first trash makes the drive's Trash; the second finds it.
+    for (const QString& name : {QStringLiteral("a.pdf"), QStringLiteral("b.pdf")}) {
+        SCOPED_TRACE(qPrintable(name));
+        m_sink.events.clear();
+        const QString file = drive + u'/' + name;
+        const QString trashed = trash + QStringLiteral("/files/") + name;
+        ASSERT_TRUE(writeFile(file));
+        ASSERT_TRUE(waitForEvent(file, EventKind::Created));
+        ASSERT_TRUE(gioTrash(file, home));
+        ASSERT_TRUE(waitForEvent(file, EventKind::MovedToTrash));
+        ASSERT_TRUE(settle(drive));
+        EXPECT_EQ(eventsFor(trashed), (QList<Event>{{trashed, EventKind::MovedToTrash}}));
+        EXPECT_EQ(eventsFor(file).last(), (Event{file, EventKind::MovedToTrash}));
+        EXPECT_FALSE(m_classifier->renamePending());
+    }
 }
 
 TEST_F(WatcherTest, ChmodIsModifiedOnlyAndChownIsChangedOwner)
