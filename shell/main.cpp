@@ -37,6 +37,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pathwarden"));
     QApplication::setDesktopFileName(QStringLiteral("com.qelvo.Pathwarden"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Caught from the first moment: at login and logout a quit signal can come during start-up,
+    // and it must end the program through shutDown, not kill it.
+    QuitSignals quitSignals;
 
     const Locations locations = Locations::linux();
     createDataFolder(locations);
@@ -50,6 +53,7 @@ int main(int argc, char* argv[])
     const SystemClock clock;
     AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
                                        inotifyEventSourceFactory()});
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] { requestQuit(state); });
     AppearanceObserver appearance;
 
     if (!kernelIsSupported(QSysInfo::kernelVersion())) {
@@ -61,8 +65,6 @@ int main(int argc, char* argv[])
     state.preferences.load();
     controller.setUp();
 
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] { requestQuit(state); });
     // The session manager asks before it ends the session: save, but keep running until the
     // signal comes. The autostart entry starts the program again, so a restored session must not
     // start a second copy.
