@@ -2,10 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <QSaveFile>
-
-Q_LOGGING_CATEGORY(lcFiles, "pathwarden.files")
 
 namespace {
 
@@ -108,19 +104,5 @@ bool readLinesFromFile(const QString& path, QStringList& lines)
         return false;
     }
     lines = readLines(file.readAll());
-    return true;
-}
-
-bool writeFileAtomically(const QString& path, QByteArrayView contents)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCInfo(lcFiles) << "cannot write" << path << file.errorString();
-        return false;
-    }
-    if (file.write(contents.data(), contents.size()) != contents.size() || !file.commit()) {
-        qCInfo(lcFiles) << "writing" << path << "failed:" << file.errorString();
-        return false;
-    }
     return true;
 }

@@ -15,6 +15,3 @@ QStringList readLines(QByteArrayView contents);
 /// or cannot be opened.
 bool readLinesFromFile(const QString& path, QStringList& lines);
 
-/// Writes `contents` through a temporary file and an atomic rename, so that a crash or a full
-/// disk never leaves a truncated file. False, with the old file untouched, on failure.
-bool writeFileAtomically(const QString& path, QByteArrayView contents);

@@ -1,6 +1,7 @@
 #include "core/RulesFile.h"
 
 #include "core/LineReader.h"
+#include "core/SafeFile.h"
 #include "core/TextRules.h"
 
 #include <QStringList>

@@ -1,6 +1,7 @@
 #include "core/WatchPaths.h"
 
 #include "core/LineReader.h"
+#include "core/SafeFile.h"
 
 bool fitsOnOneLine(QStringView path)
 {

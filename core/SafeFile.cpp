@@ -1,0 +1,169 @@
+#include "core/SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcFiles, "pathwarden.files")
+
+namespace {
+
+/// Closes the descriptor when it goes out of scope, unless it was closed by `close`.
+class ScopedFd {
+public:
+    explicit ScopedFd(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~ScopedFd()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ScopedFd(const ScopedFd&) = delete;
+    ScopedFd& operator=(const ScopedFd&) = delete;
+
+    int get() const { return m_fd; }
+    /// Closes now; false when close reports an error (some file systems report write errors
+    /// only there).
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
+/// Removes the temporary file when it goes out of scope, unless it was renamed into place.
+class TemporaryName {
+public:
+    explicit TemporaryName(QByteArray path)
+        : m_path(std::move(path))
+    {
+    }
+    ~TemporaryName()
+    {
+        if (!m_path.isEmpty()) {
+            ::unlink(m_path.constData());
+        }
+    }
+    TemporaryName(const TemporaryName&) = delete;
+    TemporaryName& operator=(const TemporaryName&) = delete;
+
+    const char* get() const { return m_path.constData(); }
+    void release() { m_path.clear(); }
+
+private:
+    QByteArray m_path;
+};
+
+bool writeAll(int fd, QByteArrayView contents)
+{
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t result = ::write(fd, contents.data() + written, std::size_t(contents.size() - written));
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            if (result == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        written += result;
+    }
+    return true;
+}
+
+/// The file a save replaces: a symbolic link to a regular file is followed, as the user keeps the
+/// link. Any other link (to a device, a pipe, nothing, or a loop) is replaced itself, so a save
+/// never puts a file anywhere but beside `path` or beside the user's own file.
+QString saveTarget(const QString& path)
+{
+    QFileInfo target(path);
+    if (!target.isSymLink() || !target.isFile()) {
+        return path;
+    }
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth) {
+        target.setFile(target.symLinkTarget());
+    }
+    return target.isSymLink() ? path : target.filePath();
+}
+
+/// Creates a new file beside `target` that no one else has opened: O_EXCL with a random name.
+int createTemporaryFile(const QByteArray& target, mode_t mode, QByteArray& name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool fail(const QString& path, const char* step)
+{
+    const int error = errno; // before the logging machinery can change it
+    qCInfo(lcFiles) << "saving" << path << "failed at" << step << "-" << std::strerror(error);
+    return false;
+}
+
+} // namespace
+
+bool writeFileAtomically(const QString& path, QByteArrayView contents)
+{
+    const QByteArray target = QFile::encodeName(saveTarget(path));
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return fail(path, "open");
+    }
+    // A file made read-only is left alone, although the rename alone could replace it.
+    if (exists && ::access(target.constData(), W_OK) != 0) {
+        return fail(path, "open");
+    }
+    const bool keepMode = exists && S_ISREG(existing.st_mode);
+    QByteArray temporaryPath;
+    // Private until the old file's permissions are copied; a new file gets 0666 less the umask.
+    ScopedFd fd(createTemporaryFile(target, keepMode ? 0600 : 0666, temporaryPath));
+    if (fd.get() < 0) {
+        return fail(path, "open");
+    }
+    TemporaryName temporary(temporaryPath);
+    if (keepMode && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+        return fail(path, "chmod");
+    }
+    if (!writeAll(fd.get(), contents)) {
+        return fail(path, "write");
+    }
+    // A full disk or an I/O error may show only here, when the data really reaches the disk.
+    if (::fsync(fd.get()) != 0) {
+        return fail(path, "fsync");
+    }
+    if (!fd.close()) {
+        return fail(path, "close");
+    }
+    if (::rename(temporary.get(), target.constData()) != 0) {
+        return fail(path, "rename");
+    }
+    temporary.release();
+    // The new contents are in place; making the rename itself durable is best effort.
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
+    const ScopedFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folderFd.get() < 0 || ::fsync(folderFd.get()) != 0) {
+        const int error = errno;
+        qCInfo(lcFiles) << "syncing the folder of" << path << "failed:" << std::strerror(error);
+    }
+    return true;
+}

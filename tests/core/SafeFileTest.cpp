@@ -1,0 +1,137 @@
+#include "core/SafeFile.h"
+
+#include "core/RulesFile.h"
+#include "core/WatchPaths.h"
+#include "tests/core/QtPrinters.h"
+#include "tests/doubles/SmallTmpfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool writeBytes(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool makePipe(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+mode_t permissions(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class SafeFileTest : public testing::Test {
+protected:
+    QString path(const char* name) const { return m_folder.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir m_folder;
+};
+
+} // namespace
+
+TEST_F(SafeFileTest, ReplacingKeepsPermissionsAndLinksAndLeavesNothingBehind)
+{
+    ASSERT_TRUE(writeBytes(path("private"), "old"));
+    ASSERT_TRUE(QFile::setPermissions(path("private"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    EXPECT_TRUE(writeFileAtomically(path("private"), "new"));
+    EXPECT_EQ(fileBytes(path("private")), "new");
+    EXPECT_EQ(permissions(path("private")), 0640u);
+
+    const mode_t oldMask = ::umask(022);
+    EXPECT_TRUE(writeFileAtomically(path("created"), "fresh"));
+    ::umask(oldMask);
+    EXPECT_EQ(permissions(path("created")), 0644u);
+
+    // A linked file (kept with the user's other dotfiles, say) is written through the link.
+    ASSERT_TRUE(QFile::link(path("created"), path("link")));
+    EXPECT_TRUE(writeFileAtomically(path("link"), "through"));
+    EXPECT_TRUE(QFileInfo(path("link")).isSymLink());
+    EXPECT_EQ(fileBytes(path("created")), "through");
+
+    // A link to anything else is replaced itself: nothing is written beside the pipe it names.
+    ASSERT_TRUE(makePipe(path("pipe")));
+    ASSERT_TRUE(QFile::link(path("pipe"), path("link to pipe")));
+    EXPECT_TRUE(writeFileAtomically(path("link to pipe"), "x"));
+    EXPECT_FALSE(QFileInfo(path("link to pipe")).isSymLink());
+    EXPECT_EQ(fileBytes(path("link to pipe")), "x");
+
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("folder")));
+    EXPECT_FALSE(writeFileAtomically(path("folder"), "x"));
+    EXPECT_FALSE(writeFileAtomically(path("missing/file"), "x"));
+    EXPECT_TRUE(writeFileAtomically(path("empty"), {}));
+    EXPECT_EQ(fileBytes(path("empty")), QByteArray());
+    EXPECT_EQ(filesIn(m_folder.path()),
+              (QStringList{"created", "empty", "folder", "link", "link to pipe", "pipe", "private"}));
+}
+
+TEST(SafeFileFullDisk, RulesAndPathsKeepTheirOldBytes)
+{
+    RuleList manyRules;
+    for (int i = 0; i < 200; ++i) {
+        manyRules.append(Rule{.filePattern = QStringLiteral("/home/*/folder%1/*").arg(i),
+                              .trigger = QStringLiteral("Created"),
+                              .action = QStringLiteral("Log Event")});
+    }
+    const WatchPathList manyPaths(400, QStringLiteral("/home/ann/a folder with a rather long name/"));
+    const RuleList oneRule{Rule{.filePattern = QStringLiteral("/new"), .trigger = QStringLiteral("Deleted")}};
+    const QByteArray oldRules = "/home/*/.config/autostart/*.desktop|Created||||Display Alert|Look\n";
+    const QByteArray oldPaths = "/home/ann/\n/home/ann/Downloads/\n";
+    using Save = std::function<bool(const QString&)>;
+    const struct {
+        const char* name;
+        QString fileName;
+        QByteArray old;
+        qint64 spare; // bytes left free: none, or a page while the new file needs several
+        Save save;
+    } cases[] = {
+        {"rules, disk full", "Pathwarden_rules.dat", oldRules, 0,
+         [&](const QString& f) { return saveRules(oneRule, f); }},
+        {"rules, part fits", "Pathwarden_rules.dat", oldRules, 4096,
+         [&](const QString& f) { return saveRules(manyRules, f); }},
+        {"paths, disk full", "Pathwarden_paths.txt", oldPaths, 0,
+         [&](const QString& f) { return saveWatchPaths({QStringLiteral("/new/")}, f); }},
+        {"paths, part fits", "Pathwarden_paths.txt", oldPaths, 4096,
+         [&](const QString& f) { return saveWatchPaths(manyPaths, f); }},
+    };
+    for (const auto& [name, fileName, old, spare, save] : cases) {
+        SCOPED_TRACE(name);
+        const SmallTmpfs disk;
+        if (!disk.isMounted()) {
+            GTEST_SKIP() << disk.refusal().toStdString();
+        }
+        const QString file = disk.filePath(fileName);
+        ASSERT_TRUE(writeBytes(file, old));
+        ASSERT_TRUE(disk.fill(spare));
+        EXPECT_FALSE(save(file));
+        EXPECT_EQ(fileBytes(file), old);
+        EXPECT_EQ(filesIn(disk.path()), (QStringList{fileName, "filler"}));
+        // With room again the same save goes through.
+        disk.empty();
+        EXPECT_TRUE(save(file));
+        EXPECT_NE(fileBytes(file), old);
+    }
+}
