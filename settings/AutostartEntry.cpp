@@ -1,11 +1,11 @@
 #include "settings/AutostartEntry.h"
 
+#include "core/SafeFile.h"
 #include "platform/Locations.h"
 #include "settings/SettingsLog.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -78,14 +78,8 @@ bool writeAutostartEntry(const QString& folder, const QString& programPath)
         qCWarning(lcLogin) << "cannot create the autostart folder" << folder;
         return false;
     }
-    QSaveFile file(entryPath(folder));
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcLogin) << "cannot write" << file.fileName() << file.errorString();
-        return false;
-    }
-    file.write(autostartEntryText(programPath));
-    if (!file.commit()) {
-        qCWarning(lcLogin) << "cannot write" << file.fileName() << file.errorString();
+    if (!writeFileAtomically(entryPath(folder), autostartEntryText(programPath))) {
+        qCWarning(lcLogin) << "cannot write" << entryPath(folder);
         return false;
     }
     return true;

@@ -18,7 +18,8 @@ QString desktopEntryExec(const QString& programPath);
 QByteArray autostartEntryText(const QString& programPath);
 
 /// Writes the autostart entry into `folder`, creating missing folders private (0700) and
-/// replacing an older entry. False, with a log line, when it could not be written.
+/// replacing an older entry whole. False, with a log line and an older entry untouched, when it
+/// could not be written.
 bool writeAutostartEntry(const QString& folder, const QString& programPath);
 
 /// Deletes the autostart entry in `folder` when something exists there. False, with a log line,

@@ -1,5 +1,8 @@
 #include "settings/Preferences.h"
 
+#include "core/SafeFile.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -21,8 +24,7 @@ void Preferences::load()
     if (!QFileInfo::exists(m_settingsFile)) {
         m_startAtLogin = 0;
         m_watchAtStart = 0;
-        writeInteger(LoginKey, 0);
-        writeInteger(MonitorAtStartKey, 0);
+        save();
         return;
     }
     m_watchAtStart = readInteger(MonitorAtStartKey);
@@ -32,14 +34,14 @@ void Preferences::load()
 quint8 Preferences::toggleWatchAtStart()
 {
     m_watchAtStart = m_watchAtStart ? 0 : 1;
-    writeInteger(MonitorAtStartKey, m_watchAtStart);
+    save();
     return m_watchAtStart;
 }
 
 void Preferences::setStartAtLogin(quint8 value)
 {
     m_startAtLogin = value;
-    writeInteger(LoginKey, value);
+    save();
 }
 
 quint8 Preferences::readInteger(const QString& key) const
@@ -50,9 +52,17 @@ quint8 Preferences::readInteger(const QString& key) const
     return ok ? static_cast<quint8>(value & 0xFF) : 0;
 }
 
-void Preferences::writeInteger(const QString& key, int value) const
+QByteArray Preferences::iniText() const
 {
-    QSettings settings(m_settingsFile, QSettings::IniFormat);
-    settings.setValue(key, value);
-    settings.sync();
+    // The layout QSettings writes for these keys (sorted by name), so the file reads the same.
+    return "[General]\n" + LoginKey.toLatin1() + '=' + QByteArray::number(m_startAtLogin) + '\n' +
+           MonitorAtStartKey.toLatin1() + '=' + QByteArray::number(m_watchAtStart) + '\n';
+}
+
+void Preferences::save() const
+{
+    // Not through QSettings: it writes with QSaveFile, which on a full disk renames an empty
+    // file over the settings. A failure is logged by the writer and changes nothing on disk.
+    QDir().mkpath(QFileInfo(m_settingsFile).path());
+    writeFileAtomically(m_settingsFile, iniText());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 /// The two on/off settings kept between runs: start watching at launch (`MonitorAtStart`) and
-/// start at login (`Login`), stored as integers in an INI file. Every change is written at once.
+/// start at login (`Login`), stored as integers in an INI file. Every change is written at once,
+/// the whole file, so a full disk keeps the old one.
 class Preferences {
 public:
     explicit Preferences(QString settingsFile);
@@ -25,7 +27,10 @@ public:
 
 private:
     quint8 readInteger(const QString& key) const;
-    void writeInteger(const QString& key, int value) const;
+    /// Both settings as QSettings' INI layout.
+    QByteArray iniText() const;
+    /// Replaces the settings file with both settings, whole or not at all.
+    void save() const;
 
     const QString m_settingsFile;
     quint8 m_watchAtStart = 0;

@@ -1,5 +1,8 @@
 #include "settings/Preferences.h"
 
+#include "tests/doubles/SmallTmpfs.h"
+#include "tests/doubles/StoredSetting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -13,10 +16,7 @@ class PreferencesTest : public testing::Test {
 protected:
     QString settingsFile() const { return m_folder.filePath(QStringLiteral("config/com.qelvo.Pathwarden.conf")); }
 
-    QVariant stored(const char* key) const
-    {
-        return QSettings(settingsFile(), QSettings::IniFormat).value(QString::fromLatin1(key));
-    }
+    QVariant stored(const char* key) const { return storedSetting(settingsFile(), QString::fromLatin1(key)); }
 
     void store(const char* key, const QVariant& value) const
     {
@@ -38,6 +38,10 @@ TEST_F(PreferencesTest, FirstRunWritesBothSettingsAsZero)
     ASSERT_TRUE(QFile::exists(settingsFile()));
     EXPECT_EQ(stored("MonitorAtStart"), QVariant(0));
     EXPECT_EQ(stored("Login"), QVariant(0));
+    // The bytes QSettings itself writes for these two keys.
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[General]\nLogin=0\nMonitorAtStart=0\n");
 }
 
 TEST_F(PreferencesTest, LaterRunsReadTheLowEightBits)
@@ -67,4 +71,29 @@ TEST_F(PreferencesTest, WatchAtStartTwiceRestoresTheStoredValue)
     EXPECT_EQ(stored("MonitorAtStart"), QVariant(0));
     EXPECT_EQ(preferences.toggleWatchAtStart(), 1);
     EXPECT_EQ(stored("MonitorAtStart"), QVariant(1));
+}
+
+TEST(PreferencesFullDisk, KeepsTheOldSettings)
+{
+    const SmallTmpfs disk;
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.refusal().toStdString();
+    }
+    const QString file = disk.filePath(QStringLiteral("com.qelvo.Pathwarden.conf"));
+    Preferences preferences(file);
+    preferences.load();
+    EXPECT_EQ(preferences.toggleWatchAtStart(), 1);
+    const QByteArray old = "[General]\nLogin=0\nMonitorAtStart=1\n";
+    QFile check(file);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    ASSERT_EQ(check.readAll(), old);
+    check.close();
+
+    ASSERT_TRUE(disk.fill());
+    EXPECT_EQ(preferences.toggleWatchAtStart(), 0);
+    preferences.setStartAtLogin(1);
+    ASSERT_TRUE(check.open(QIODevice::ReadOnly));
+    EXPECT_EQ(check.readAll(), old);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"com.qelvo.Pathwarden.conf", "filler"}));
 }

@@ -2,6 +2,8 @@
 
 #include "settings/AutostartEntry.h"
 #include "settings/Preferences.h"
+#include "tests/doubles/SmallTmpfs.h"
+#include "tests/doubles/StoredSetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,7 @@ protected:
     QString settingsFile() const { return configFolder() + QStringLiteral("/com.qelvo.Pathwarden.conf"); }
     QString autostartFolder() const { return autostartFolderBeside(settingsFile()); }
     QString entryFile() const { return autostartFolder() + QStringLiteral("com.qelvo.Pathwarden.desktop"); }
-    QVariant storedLogin() const { return QSettings(settingsFile(), QSettings::IniFormat).value("Login"); }
+    QVariant storedLogin() const { return storedSetting(settingsFile(), QStringLiteral("Login")); }
 
     QTemporaryDir m_home;
 };
@@ -111,4 +113,29 @@ TEST_F(StartAtLoginTest, FailuresStillChangeTheSetting)
     EXPECT_EQ(toggleStartAtLogin(preferences, autostartFolder(), QStringLiteral("/opt/p\uFFFD/pathwarden")), 1);
     EXPECT_FALSE(QFileInfo::exists(entryFile()));
     EXPECT_EQ(storedLogin(), QVariant(1));
+}
+
+TEST(StartAtLoginFullDisk, KeepsTheOldEntryAndSettings)
+{
+    const SmallTmpfs disk;
+    if (!disk.isMounted()) {
+        GTEST_SKIP() << disk.refusal().toStdString();
+    }
+    const QString settingsFile = disk.filePath(QStringLiteral("com.qelvo.Pathwarden.conf"));
+    const QString folder = autostartFolderBeside(settingsFile);
+    const QString entry = folder + QString::fromLatin1(AutostartFileName);
+    Preferences preferences(settingsFile);
+    preferences.load();
+    ASSERT_EQ(toggleStartAtLogin(preferences, folder, QStringLiteral("/opt/old/pathwarden")), 1);
+    const QByteArray oldEntry = fileBytes(entry);
+    const QByteArray oldSettings = fileBytes(settingsFile);
+    ASSERT_TRUE(oldEntry.contains("Exec=\"/opt/old/pathwarden\""));
+
+    ASSERT_TRUE(disk.fill());
+    // Moved program: the entry is written again, which the full disk refuses.
+    EXPECT_FALSE(writeAutostartEntry(folder, QStringLiteral("/opt/new/pathwarden")));
+    preferences.toggleWatchAtStart();
+    EXPECT_EQ(fileBytes(entry), oldEntry);
+    EXPECT_EQ(fileBytes(settingsFile), oldSettings);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{AutostartFileName});
 }

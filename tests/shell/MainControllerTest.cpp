@@ -4,11 +4,11 @@
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
 #include "tests/doubles/ProgramHarness.h"
+#include "tests/doubles/StoredSetting.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,9 +68,8 @@ private slots:
     {
         MainProgram program;
         program.start();
-        const QSettings settings(program.locations.settingsFile, QSettings::IniFormat);
-        QCOMPARE(settings.value(QStringLiteral("MonitorAtStart")).toInt(), 0);
-        QCOMPARE(settings.value(QStringLiteral("Login")).toInt(), 0);
+        QCOMPARE(storedSetting(program.locations.settingsFile, QStringLiteral("MonitorAtStart")).toInt(), 0);
+        QCOMPARE(storedSetting(program.locations.settingsFile, QStringLiteral("Login")).toInt(), 0);
         QCOMPARE(fileBytes(program.locations.watchPathsFile()).count('\n'), 4);
         QCOMPARE(fileBytes(program.locations.rulesFile()).count('\n'), 6);
         QVERIFY(program.state.mainWindowHidden);
@@ -105,10 +104,10 @@ private slots:
         program.start();
         program.menu(MenuId::WatchAtStart);
         QVERIFY(program.window().menuItem(MenuId::WatchAtStart)->isChecked());
-        QCOMPARE(QSettings(program.locations.settingsFile, QSettings::IniFormat).value("MonitorAtStart").toInt(), 1);
+        QCOMPARE(storedSetting(program.locations.settingsFile, QStringLiteral("MonitorAtStart")).toInt(), 1);
         program.menu(MenuId::WatchAtStart);
         QVERIFY(!program.window().menuItem(MenuId::WatchAtStart)->isChecked());
-        QCOMPARE(QSettings(program.locations.settingsFile, QSettings::IniFormat).value("MonitorAtStart").toInt(), 0);
+        QCOMPARE(storedSetting(program.locations.settingsFile, QStringLiteral("MonitorAtStart")).toInt(), 0);
         QVERIFY(!program.watching()); // only the next start is affected
     }
 
