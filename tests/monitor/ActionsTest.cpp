@@ -10,6 +10,7 @@
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
 #include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/SmallTmpfs.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,7 @@ private slots:
     void logEventCreatesThenAppends();
     void logEventLeavesWhatCannotBeOpened_data();
     void logEventLeavesWhatCannotBeOpened();
+    void logEventOnAFullDiskAppendsWholeLinesOnly();
     void launchApp_data();
     void launchApp();
     void playSoundReplacesOnlyWithAPlayableFile_data();
@@ -227,6 +229,28 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened()
     } else {
         QVERIFY(!after.isFile());
     }
+}
+
+void ActionsTest::logEventOnAFullDiskAppendsWholeLinesOnly()
+{
+    const SmallTmpfs disk;
+    if (!disk.isMounted()) {
+        QSKIP(qPrintable(disk.refusal()));
+    }
+    const QString logFile = disk.filePath(QStringLiteral("pathwarden_log.txt"));
+    QFile file(logFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("kept\n");
+    file.close();
+    // The log's first page has room for about 4 KiB more: a longer line fits only in part.
+    QVERIFY(disk.fill());
+    Fixture fixture(logFile);
+    const Rule logEvent = ruleFor(QStringLiteral("Log Event"), {});
+
+    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created);
+    QCOMPARE(fileBytes(logFile), QByteArray("kept\n"));
+    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::Deleted);
+    QCOMPARE(fileBytes(logFile), QByteArray("kept\n2025-09-01 14:03:08 | Deleted | /tmp/b\n"));
 }
 
 void ActionsTest::launchApp_data()
