@@ -1,7 +1,6 @@
 #include "core/LineReader.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "core/SafeFile.h"
 
 namespace {
 
@@ -96,13 +95,10 @@ QStringList readLines(QByteArrayView contents)
 
 bool readLinesFromFile(const QString& path, QStringList& lines)
 {
-    if (QFileInfo(path).isDir()) {
+    const std::optional<QByteArray> contents = readRegularFile(path);
+    if (!contents) {
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    lines = readLines(file.readAll());
+    lines = readLines(*contents);
     return true;
 }

@@ -11,7 +11,6 @@ QString decodeUtf8Leniently(QByteArrayView bytes);
 /// line needs no terminator. Empty lines are kept; a byte-order mark is not skipped.
 QStringList readLines(QByteArrayView contents);
 
-/// Reads the lines of a file. False, with `lines` untouched, when the file is missing, a folder
-/// or cannot be opened.
+/// Reads the lines of a file. False, with `lines` untouched, when it is missing, cannot be read,
+/// or is not a regular file (a folder, a pipe, a device); never blocks.
 bool readLinesFromFile(const QString& path, QStringList& lines);
-

@@ -23,7 +23,7 @@ QString ruleLine(const Rule& rule);
 QByteArray rulesFileContents(const RuleList& rules);
 
 /// Replaces `rules` with the rules of the file at `path`. False, with `rules` untouched, when the
-/// file is missing or cannot be read.
+/// file is missing, cannot be read or is not a regular file (a pipe there never blocks).
 bool loadRules(RuleList& rules, const QString& path);
 
 /// Writes `rules` to `path` atomically. False, with the file untouched, when it cannot be written.

@@ -120,6 +120,40 @@ bool fail(const QString& path, const char* step)
 
 } // namespace
 
+std::optional<QByteArray> readRegularFile(const QString& path)
+{
+    // O_NONBLOCK: opening a pipe would otherwise wait for a writer, perhaps forever. It changes
+    // nothing for regular files, the only ones read.
+    const ScopedFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    QByteArray contents;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t result = ::read(fd.get(), buffer, sizeof buffer);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result < 0) {
+            const int error = errno;
+            qCInfo(lcFiles) << "reading" << path << "failed:" << std::strerror(error);
+            return std::nullopt;
+        }
+        if (result == 0) {
+            return contents;
+        }
+        contents.append(buffer, result);
+    }
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool writeFileAtomically(const QString& path, QByteArrayView contents)
 {
     const QByteArray target = QFile::encodeName(saveTarget(path));

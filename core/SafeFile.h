@@ -4,6 +4,16 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+
+/// Reads the whole file at `path` when it is a regular file (a symbolic link to one counts).
+/// Nothing when it is missing, cannot be opened or read, or is anything else: a folder, a pipe,
+/// a device or a socket. Never blocks on a pipe nobody writes to.
+std::optional<QByteArray> readRegularFile(const QString& path);
+
+/// True when `path` names a regular file, or a symbolic link to one.
+bool isRegularFile(const QString& path);
+
 /// Replaces the file at `path` with exactly `contents`: written to a new file in the same folder,
 /// every write checked, flushed to disk with fsync, then renamed over the old one. A symbolic link
 /// to a regular file is followed (any other item at `path` is replaced), and an existing file's

@@ -22,7 +22,7 @@ QByteArray watchPathsFileContents(const WatchPathList& paths);
 WatchPathList watchPathsFromLines(const QStringList& lines);
 
 /// Replaces `paths` with the non-empty lines of the file at `path` (nothing trimmed). False, with
-/// `paths` untouched, when the file is missing or cannot be read.
+/// `paths` untouched, when the file is missing, cannot be read or is not a regular file.
 bool readWatchPaths(WatchPathList& paths, const QString& path);
 
 /// Writes `paths` to `path` atomically. False, with the file untouched, when it cannot be written.

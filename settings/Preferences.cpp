@@ -46,6 +46,11 @@ void Preferences::setStartAtLogin(quint8 value)
 
 quint8 Preferences::readInteger(const QString& key) const
 {
+    // QSettings opens the file itself, and opening a pipe would wait for a writer: anything but
+    // a regular file reads as unreadable.
+    if (!isRegularFile(m_settingsFile)) {
+        return 0;
+    }
     const QSettings settings(m_settingsFile, QSettings::IniFormat);
     bool ok = false;
     const qlonglong value = settings.value(key).toLongLong(&ok);

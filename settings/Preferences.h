@@ -6,7 +6,8 @@
 
 /// The two on/off settings kept between runs: start watching at launch (`MonitorAtStart`) and
 /// start at login (`Login`), stored as integers in an INI file. Every change is written at once,
-/// the whole file, so a full disk keeps the old one.
+/// the whole file, so a full disk keeps the old one; anything but a regular file at its place
+/// reads as unreadable (both 0).
 class Preferences {
 public:
     explicit Preferences(QString settingsFile);

@@ -3,6 +3,7 @@
 #include "core/RulesFile.h"
 #include "core/WatchPaths.h"
 #include "tests/core/QtPrinters.h"
+#include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/SmallTmpfs.h"
 
 #include <QDir>
@@ -52,6 +53,55 @@ protected:
 };
 
 } // namespace
+
+TEST_F(SafeFileTest, ReadsRegularFilesOnlyAndNeverWaitsOnAPipe)
+{
+    const QByteArray withNul("a\nb\0c", 5);
+    ASSERT_TRUE(writeBytes(path("file"), withNul));
+    ASSERT_TRUE(writeBytes(path("empty"), {}));
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(makePipe(path("pipe")));
+    ASSERT_TRUE(QFile::link(path("file"), path("link to file")));
+    ASSERT_TRUE(QFile::link(path("pipe"), path("link to pipe")));
+    const struct {
+        QString path;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        {path("file"), withNul},
+        {path("empty"), QByteArray()},
+        {path("link to file"), withNul},
+        {path("missing"), std::nullopt},
+        {path("folder"), std::nullopt},
+        {path("pipe"), std::nullopt},
+        {path("link to pipe"), std::nullopt},
+        {QStringLiteral("/dev/null"), std::nullopt}, // a device reads as unreadable too
+    };
+    for (const auto& [file, expected] : cases) {
+        PipeRescue rescue({path("pipe")});
+        const std::optional<QByteArray> contents = readRegularFile(file);
+        EXPECT_TRUE(rescue.finish()) << file.toStdString();
+        EXPECT_EQ(contents, expected) << file.toStdString();
+        EXPECT_EQ(isRegularFile(file), expected.has_value()) << file.toStdString();
+    }
+}
+
+TEST_F(SafeFileTest, APipeAtTheRulesOrPathsFileReadsAsUnreadable)
+{
+    Locations locations = Locations::macos();
+    locations.dataFolder = m_folder.path() + u'/';
+    ASSERT_TRUE(makePipe(locations.rulesFile()));
+    ASSERT_TRUE(makePipe(locations.watchPathsFile()));
+    RuleList rules{Rule{.filePattern = QStringLiteral("/kept")}};
+    WatchPathList paths;
+    PipeRescue rescue({locations.rulesFile(), locations.watchPathsFile()});
+    EXPECT_FALSE(loadRules(rules, locations.rulesFile()));
+    loadWatchPaths(paths, locations);
+    EXPECT_TRUE(rescue.finish());
+    EXPECT_EQ(rules.size(), 1);
+    // As for any unreadable paths file: the defaults, saved in place of the pipe.
+    EXPECT_EQ(paths, defaultWatchPaths(locations));
+    EXPECT_EQ(fileBytes(locations.watchPathsFile()), watchPathsFileContents(paths));
+}
 
 TEST_F(SafeFileTest, ReplacingKeepsPermissionsAndLinksAndLeavesNothingBehind)
 {

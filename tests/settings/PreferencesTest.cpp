@@ -1,14 +1,18 @@
 #include "settings/Preferences.h"
 
+#include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/SmallTmpfs.h"
 #include "tests/doubles/StoredSetting.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +75,44 @@ TEST_F(PreferencesTest, WatchAtStartTwiceRestoresTheStoredValue)
     EXPECT_EQ(stored("MonitorAtStart"), QVariant(0));
     EXPECT_EQ(preferences.toggleWatchAtStart(), 1);
     EXPECT_EQ(stored("MonitorAtStart"), QVariant(1));
+}
+
+TEST_F(PreferencesTest, AnythingButARegularFileReadsAsZeroWithoutWaiting)
+{
+    const QString file = settingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        bool replacedBySave; // a folder stays; a pipe, or a link to one, is replaced by the file
+    } cases[] = {
+        {"pipe", [&] { return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0; }, true},
+        {"folder", [&] { return QDir().mkdir(file); }, false},
+        {"link to a pipe",
+         [&] {
+             const QString pipe = m_folder.filePath(QStringLiteral("pipe"));
+             return (QFileInfo::exists(pipe) || ::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0) &&
+                    QFile::link(pipe, file);
+         },
+         true},
+    };
+    for (const auto& [name, make, replacedBySave] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(make());
+        Preferences preferences(file);
+        PipeRescue rescue({file, m_folder.filePath(QStringLiteral("pipe"))});
+        preferences.load();
+        EXPECT_EQ(preferences.watchAtStart(), 0);
+        EXPECT_EQ(preferences.startAtLogin(), 0);
+        EXPECT_EQ(preferences.toggleWatchAtStart(), 1);
+        EXPECT_TRUE(rescue.finish());
+        EXPECT_EQ(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink(), replacedBySave);
+        if (replacedBySave) {
+            EXPECT_EQ(stored("MonitorAtStart"), QVariant(1));
+        }
+        QFile::remove(file);
+        QDir().rmdir(file);
+    }
 }
 
 TEST(PreferencesFullDisk, KeepsTheOldSettings)

@@ -3,6 +3,7 @@
 #include "monitor/Watcher.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
+#include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/ProgramHarness.h"
 #include "tests/doubles/StoredSetting.h"
 
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -82,6 +84,27 @@ private slots:
         QVERIFY(!program.enabled(MainControl::RemoveWatchPath));
         QVERIFY(!program.enabled(MainControl::ClearEvents));
         QVERIFY(!program.enabled(MainControl::Events));
+    }
+
+    void pipesAtTheFilePlacesReadAsUnreadable()
+    {
+        MainProgram program;
+        const QStringList places{program.locations.rulesFile(), program.locations.watchPathsFile(),
+                                 program.locations.settingsFile};
+        QVERIFY(QDir().mkpath(QFileInfo(program.locations.settingsFile).path()));
+        for (const QString& place : places) {
+            QVERIFY(::mkfifo(QFile::encodeName(place).constData(), 0600) == 0);
+        }
+        PipeRescue rescue(places);
+        program.start();
+        QVERIFY(rescue.finish());
+        // As unreadable files: the default rules and watch paths, saved in place of their pipes,
+        // and both settings off.
+        QCOMPARE(fileBytes(program.locations.rulesFile()).count('\n'), 6);
+        QCOMPARE(fileBytes(program.locations.watchPathsFile()).count('\n'), 4);
+        QVERIFY(!program.watching());
+        QVERIFY(!program.window().menuItem(MenuId::WatchAtStart)->isChecked());
+        QVERIFY(!program.window().menuItem(MenuId::StartAtLogin)->isChecked());
     }
 
     void watchAtStartStartsWatchingAtLaunch()
