@@ -2,6 +2,7 @@
 
 #include "settings/SettingsLog.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
 
@@ -54,6 +55,9 @@ std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(server.connectTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
+    // No overall limit, but less than one byte a second for the stall time ends the transfer.
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, static_cast<long>(server.stallTimeout.count())));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     // Only https, also after a redirect: a plain-text answer could be forged by anyone on the way.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");

@@ -14,6 +14,9 @@ struct UpdateServer {
     /// program (tests point it at their own authority).
     QString caFile;
     std::chrono::milliseconds connectTimeout{30000};
+    /// Once connected, a check ends when no byte arrives for this long (whole seconds, at least
+    /// one), so a server that never answers cannot hold the one running check.
+    std::chrono::seconds stallTimeout{30};
 };
 
 /// The largest version file accepted; a larger body ends the check like a failed transfer.
@@ -21,6 +24,6 @@ inline constexpr qsizetype MaxVersionFileSize = 1024 * 1024;
 
 /// Fetches the version file over HTTPS with libcurl's easy interface. Blocks until the transfer
 /// ends or `stop` is requested (noticed within about a second). Nothing on any failure: no
-/// connection, time-out, TLS or protocol error, a body over `MaxVersionFileSize`, or a stop.
-/// The HTTP status is not examined.
+/// connection, time-out, a stall longer than `stallTimeout`, TLS or protocol error, a body over `MaxVersionFileSize`,
+/// or a stop. The HTTP status is not examined.
 std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop_token stop);

@@ -154,9 +154,11 @@ public:
     }
 
     UpdateController& updates() { return controller->updates(); }
-    void useServer(const QString& url, const QString& caFile, std::chrono::milliseconds connectTimeout = 10s)
+    void useServer(const QString& url, const QString& caFile, std::chrono::milliseconds connectTimeout = 10s,
+                   std::chrono::seconds stallTimeout = 30s)
     {
-        updates().setServer(UpdateServer{.url = url, .caFile = caFile, .connectTimeout = connectTimeout});
+        updates().setServer(
+            UpdateServer{.url = url, .caFile = caFile, .connectTimeout = connectTimeout, .stallTimeout = stallTimeout});
     }
 
     /// Chooses "Check for Updates", waits until the check has ended and dispatches what it
@@ -342,6 +344,21 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return !program.updates().isChecking(); }, 20000));
         QVERIFY(!program.state.events.waitForEvent(200ms));
         QVERIFY(program.shown().empty());
+    }
+
+    void aStalledServerEndsTheCheckAndTheNextOneRuns()
+    {
+        QVERIFY(UpdateServer{}.stallTimeout == 30s);
+        LocalServer server(m_authority); // completes TLS, reads the request, never replies
+        UpdateProgram program;
+        program.useServer(server.url(), m_authority.path("ca.pem"), 10s, 1s);
+        QCOMPARE(program.checkForUpdates(), 0);
+        QCOMPARE(server.requests().size(), 1);
+        QVERIFY(program.shown().empty());
+        // The stalled check no longer holds the checker: the next one is made and answered.
+        server.setResponse("200 OK", "Pathwarden 1.02\n");
+        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(server.requests().size(), 2);
     }
 
     void quitWhileACheckHangs()
