@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -332,6 +333,64 @@ TEST_F(WatcherTest, TrashedWithTheDesktopsToolWhetherTheTrashExistedOrNot)
         EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}}));
         EXPECT_EQ(m_classifier->pendingRenamePath(), document);
     }
+}
+
+/// Trashes `paths` into the home Trash under `data` as the desktop's library does, with no
+/// pause between the steps: the new Trash folders, each item's .trashinfo (reserved, written
+/// beside it, renamed into place), then the item itself.
+bool trashAtOnce(const QString& data, const QStringList& paths)
+{
+    const QString trash = data + QStringLiteral("/Trash");
+    if (!makeFolder(trash + QStringLiteral("/info")) || !makeFolder(trash + QStringLiteral("/files"))) {
+        return false;
+    }
+    for (const QString& path : paths) {
+        const QString name = path.section(u'/', -1);
+        const QString info = trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo");
+        const QByteArray contents =
+            "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate=2026-12-12T10:00:00\n";
+        if (!writeFile(info, {}) || !writeFile(info + QStringLiteral(".Q2X7Z3"), contents) ||
+            !renamePath(info + QStringLiteral(".Q2X7Z3"), info) ||
+            !renamePath(path, trash + QStringLiteral("/files/") + name)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// gio trash starts slowly enough that the new Trash may be watched before the first move; this
+// leaves the engine no time at all, as a file manager that trashes several items at once does.
+TEST_F(WatcherTest, SeveralItemsTrashedAtOnceIntoATrashMadeThatMoment)
+{
+    const QString data = m_root + QStringLiteral("/data");
+    const QString documents = m_root + QStringLiteral("/Documents/");
+    const QStringList names = {QStringLiteral("a.pdf"), QStringLiteral("b c%41.pdf"), QStringLiteral("line\nfeed.pdf"),
+                               QStringLiteral("folder")};
+    QStringList paths;
+    for (const QString& name : names) {
+        paths.append(documents + name);
+    }
+    ASSERT_TRUE(makeFolder(documents + QStringLiteral("folder/inside")));
+    for (const QString& path : paths.first(3)) {
+        ASSERT_TRUE(writeFile(path));
+    }
+    ASSERT_TRUE(makeFolder(data));
+    makeWatcher(freedesktopTrashMarkers(data + u'/', ::getuid()));
+    startAndWaitUntilWatched();
+
+    ASSERT_TRUE(trashAtOnce(data, paths));
+    for (const QString& path : paths) {
+        ASSERT_TRUE(waitForEvent(path, EventKind::MovedToTrash)) << qPrintable(path);
+    }
+    ASSERT_TRUE(settle(m_root));
+    for (const QString& name : names) {
+        const QString trashed = data + QStringLiteral("/Trash/files/") + name;
+        EXPECT_EQ(eventsFor(trashed), (QList<Event>{{trashed, EventKind::MovedToTrash}}));
+        EXPECT_EQ(eventsFor(documents + name), (QList<Event>{{documents + name, EventKind::MovedToTrash}}));
+    }
+    // What the trashed folder holds was there before: nothing below it is reported as created.
+    EXPECT_TRUE(eventsFor(data + QStringLiteral("/Trash/files/folder/inside")).isEmpty());
+    EXPECT_FALSE(m_classifier->renamePending());
 }
 
 TEST_F(WatcherTest, TrashedOnADriveWithoutItsTrashFolderYet)
