@@ -1,5 +1,7 @@
 #include "monitor/EventLogFile.h"
 
+#include "monitor/UniqueFd.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -7,36 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-/// Closes the descriptor when it goes out of scope.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~ScopedFd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-} // namespace
-
 bool appendToLogFile(const QString& logFile, const QString& eventLine)
 {
     // O_APPEND puts every write at the end and never truncates. O_NONBLOCK keeps a pipe at that
     // name from blocking the open; anything but a regular file is left alone.
-    const ScopedFd fd(
+    const UniqueFd fd(
         ::open(QFile::encodeName(logFile).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd.get() < 0) {
         return false;
