@@ -1,6 +1,6 @@
 // Events per second through classification and rule matching with 24 rules: the program's walk
-// (cheapest test first, compiled expressions cached by pattern) next to the walk as first
-// designed (every expression compiled afresh for every test, pattern first).
+// (cheapest test first, compiled expressions cached by pattern) next to the plain walk (every
+// expression compiled afresh for every test, pattern first).
 #include "core/EventClassifier.h"
 #include "core/FileEventHandler.h"
 #include "core/RulesFile.h"
@@ -92,7 +92,7 @@ RawBatch benchmarkBatch()
     return batch;
 }
 
-/// The walk exactly as first designed: for every rule, compile its expression, match the path,
+/// The plain walk: for every rule, compile its expression, match the path,
 /// and only then test the trigger and the extensions.
 class LiteralHandler final : public FileEventSink {
 public:

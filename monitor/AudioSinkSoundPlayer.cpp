@@ -24,7 +24,7 @@ AudioSinkSoundPlayer::~AudioSinkSoundPlayer() = default;
 
 void AudioSinkSoundPlayer::replaceCurrentSound(const QString& path)
 {
-    // The designed order: the old sound is stopped and released before the new file is even
+    // Order matters: the old sound is stopped and released before the new file is even
     // tried, so an unloadable file leaves silence.
     releaseCurrentSound();
     m_currentSound = Sound::load(path);

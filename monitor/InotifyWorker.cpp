@@ -283,16 +283,16 @@ InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& fold
                                                          int folderWd, std::string_view name, ScanMode mode)
 {
     // Its .trashinfo, written before the move, names where it came from.
-    const std::optional<std::string> original = trashedItemOriginalPath(folder, name);
-    if (!original) {
+    const std::optional<std::string> formerPath = trashedItemOriginalPath(folder, name);
+    if (!formerPath) {
         addRecord(path, RecordFlag::Created);
         return mode;
     }
-    const QByteArray originalBytes(original->data(), qsizetype(original->size()));
+    const QByteArray formerPathBytes(formerPath->data(), qsizetype(formerPath->size()));
     const QByteArray pathBytes(path.data(), qsizetype(path.size()));
-    switch (m_trashArrivals.placeFound(*original)) {
+    switch (m_trashArrivals.placeFound(*formerPath)) {
     case TrashArrivals::Placement::AfterItsFirstHalf:
-        if (!m_batch.insertRenameHalfAfter(originalBytes, pathBytes)) {
+        if (!m_batch.insertRenameHalfAfter(formerPathBytes, pathBytes)) {
             addRecord(path, RecordFlag::Created);
             return mode;
         }
@@ -301,7 +301,7 @@ InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& fold
         addRecord(path, RecordFlag::Renamed);
         break;
     case TrashArrivals::Placement::Later:
-        m_trashArrivals.wait({path, *original, folderWd, std::string(name), m_drains});
+        m_trashArrivals.wait({path, *formerPath, folderWd, std::string(name), m_drains});
         return mode;
     case TrashArrivals::Placement::AsCreated:
         addRecord(path, RecordFlag::Created);

@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 
-/// Gathers records into one batch the way the original stream coalesces them: the records of one
+/// Gathers records into one batch, coalesced as a file-event stream does: the records of one
 /// path merge into that path's first record (flags OR-ed), except rename halves, which each stay
 /// a record of their own at their place and absorb nothing, so the two halves of a rename stay
 /// adjacent. Otherwise records keep their arrival order.

@@ -8,7 +8,7 @@
 class QAudioSink;
 class SoundStream;
 
-/// One loaded sound (the designed `loadSound` result): a decodable file and, while it plays,
+/// One loaded sound (what `loadSound` gives): a decodable file and, while it plays,
 /// its audio sink. Destroying it stops it; it must go before the application object does.
 class Sound {
 public:

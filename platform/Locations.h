@@ -40,8 +40,8 @@ struct Locations {
 
     /// The locations of this Linux session, read from the environment and XDG user dirs.
     static Locations linux();
-    /// The original macOS values for the user "ann", kept so tests can show that the shared
-    /// code still yields the original texts.
+    /// The macOS values for the user "ann", kept so tests can show that the shared code yields
+    /// the macOS texts byte for byte.
     static Locations macos();
 };
 
