@@ -203,6 +203,14 @@ void InotifyWorker::visitFolder(const ScanItem& item)
             }
             return;
         }
+        if (!isRoot && entry->parent < 0 && !isAbove(wd, item.parent)) {
+            // A watch path nested in another one's tree takes the name that tree gives it, so a
+            // folder above it that is renamed renames it too, whatever the order of the list.
+            entry->parent = item.parent;
+            entry->name = item.name;
+            m_folderPaths.clear();
+            return;
+        }
         if (item.mode != ScanMode::Rescan || entry->pass == m_pass) {
             return;
         }
@@ -368,6 +376,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         handleSentinelEvent(wd, mask, name);
     }
     if (mask & IN_IGNORED) {
+        m_foldersAboveRoots.erase(wd);
         m_tree.erase(wd);
         m_folderPaths.clear();
         watchForRootsGoneWith({wd});
@@ -467,20 +476,44 @@ void InotifyWorker::dropWatches(const std::vector<int>& wds)
 
 void InotifyWorker::handleFolderMoved(int wd)
 {
-    // Folders below a watch path are followed through their parent's IN_MOVED_FROM/IN_MOVED_TO.
-    const bool isWatchPathFolder =
-        std::any_of(m_roots.begin(), m_roots.end(), [wd](const Root& root) { return root.wd == wd; });
-    if (!isWatchPathFolder) {
-        return;
+    // Folders below a watch path are followed through their parent's IN_MOVED_FROM/IN_MOVED_TO;
+    // a watch path itself, or a folder above it, moving means the watch path is gone.
+    for (const int rootWd : rootsMovedWith(wd)) {
+        // Unless another watch path covers its new place (and has already given it its new name),
+        // its tree is no longer watched.
+        const WatchTree::Entry* entry = m_tree.find(rootWd);
+        if (entry && entry->parent < 0) {
+            dropWatches(m_tree.subtree(rootWd));
+        } else {
+            watchForRootsGoneWith({rootWd});
+        }
     }
-    // A watch path renamed away no longer names this folder: unless another watch path covers its
-    // new place (and has already given it its new name), its tree is no longer watched.
-    const WatchTree::Entry* entry = m_tree.find(wd);
-    if (entry && entry->parent < 0) {
-        dropWatches(m_tree.subtree(wd));
-    } else {
-        watchForRootsGoneWith({wd});
+}
+
+std::vector<int> InotifyWorker::rootsMovedWith(int wd)
+{
+    std::vector<int> moved;
+    for (const Root& root : m_roots) {
+        if (root.wd == wd) {
+            moved.push_back(wd);
+        }
     }
+    const auto above = m_foldersAboveRoots.find(wd);
+    if (above == m_foldersAboveRoots.end()) {
+        return moved;
+    }
+    for (const Root& root : m_roots) {
+        const bool below = std::find(above->second.begin(), above->second.end(), root.path) != above->second.end();
+        if (below && root.wd >= 0 && std::find(moved.begin(), moved.end(), root.wd) == moved.end()) {
+            moved.push_back(root.wd);
+        }
+    }
+    // The folder now stands elsewhere: it no longer says anything about the watch paths' names.
+    m_foldersAboveRoots.erase(above);
+    if (!m_tree.find(wd) && !m_sentinels.contains(wd)) {
+        ::inotify_rm_watch(m_inotify.get(), wd);
+    }
+    return moved;
 }
 
 void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags)
@@ -633,7 +666,7 @@ void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view n
         (gone || onTheWay ? arrived : waiting).push_back(std::move(root));
     }
     if (waiting.empty()) {
-        if (!gone && !m_tree.find(wd)) {
+        if (!gone && !m_tree.find(wd) && !m_foldersAboveRoots.contains(wd)) {
             ::inotify_rm_watch(m_inotify.get(), wd);
         }
         m_sentinels.erase(wd);
@@ -653,6 +686,44 @@ void InotifyWorker::noteRootWatch(const std::string& path, int wd)
             root.wd = wd;
         }
     }
+    if (wd >= 0) {
+        watchFoldersAbove(path);
+    }
+}
+
+void InotifyWorker::watchFoldersAbove(const std::string& root)
+{
+    // No watched folder reports its parent being renamed, so each folder above the watch path
+    // reports its own move. Added to any mask it already has; the root folder cannot move.
+    std::string folder = root;
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    for (std::size_t slash = folder.find_last_of('/'); slash != std::string::npos && slash > 0;
+         slash = folder.find_last_of('/')) {
+        folder.resize(slash);
+        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(), IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
+        if (wd < 0) {
+            continue; // not searchable, or the watch limit: that level cannot tell
+        }
+        std::vector<std::string>& roots = m_foldersAboveRoots[wd];
+        if (std::find(roots.begin(), roots.end(), root) == roots.end()) {
+            roots.push_back(root);
+        }
+    }
+}
+
+bool InotifyWorker::isAbove(int wd, int folder) const
+{
+    // The walk is bounded, as a lost event could leave a cycle.
+    for (std::size_t steps = 0; folder >= 0 && steps < 4096; ++steps) {
+        if (folder == wd) {
+            return true;
+        }
+        const WatchTree::Entry* entry = m_tree.find(folder);
+        folder = entry ? entry->parent : -1;
+    }
+    return false;
 }
 
 void InotifyWorker::watchForRootsGoneWith(const std::vector<int>& wds)

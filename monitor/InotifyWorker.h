@@ -98,6 +98,9 @@ private:
 
     void watchForMissingRoot(const std::string& root);
     void noteRootWatch(const std::string& path, int wd);
+    void watchFoldersAbove(const std::string& root);
+    std::vector<int> rootsMovedWith(int wd);
+    bool isAbove(int wd, int folder) const;
     void watchForRootsGoneWith(const std::vector<int>& wds);
     void handleSentinelEvent(int wd, quint32 mask, std::string_view name);
 
@@ -135,5 +138,7 @@ private:
         std::vector<std::string> roots;
     };
     std::unordered_map<int, Sentinel> m_sentinels;
+    /// Folders above watch paths, watched for IN_MOVE_SELF: a watch path moves away with them.
+    std::unordered_map<int, std::vector<std::string>> m_foldersAboveRoots;
     std::vector<char> m_buffer;
 };

@@ -6,6 +6,12 @@ WatchTree::Entry* WatchTree::find(int wd)
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
+const WatchTree::Entry* WatchTree::find(int wd) const
+{
+    const auto found = m_entries.find(wd);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
 WatchTree::Entry& WatchTree::insert(int wd, Entry entry)
 {
     return m_entries.insert_or_assign(wd, std::move(entry)).first->second;

@@ -34,6 +34,7 @@ public:
 
     /// The folder watched under `wd`, or nullptr.
     Entry* find(int wd);
+    const Entry* find(int wd) const;
     /// Adds the folder watched under `wd`; returns it.
     Entry& insert(int wd, Entry entry);
     void erase(int wd);

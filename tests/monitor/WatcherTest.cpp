@@ -610,36 +610,42 @@ TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
 
 TEST_F(WatcherTest, RenamedWatchPathIsWatchedForAgainUnderItsName)
 {
-    // "beside" is always watched and holds the markers; "tree" is watched in the nested cases.
+    // The watch path is "tree/mid/watched"; "beside" is always watched and holds the markers;
+    // "tree" is watched in the nested cases. Renamed: the watch path itself, or a folder above it.
     const struct {
         const char* name;
         QStringList list; ///< folders under the case's own folder, in list order
+        const char* renamedFolder;
         bool nested;
     } cases[] = {
-        {"alone", {"tree/watched", "beside"}, false},
-        {"alone, listed second", {"beside", "tree/watched"}, false},
-        {"inside another, listed second", {"tree", "tree/watched", "beside"}, true},
-        {"inside another, listed first", {"tree/watched", "tree", "beside"}, true},
+        {"alone", {"tree/mid/watched", "beside"}, "tree/mid/watched", false},
+        {"alone, listed second", {"beside", "tree/mid/watched"}, "tree/mid/watched", false},
+        {"inside another, listed second", {"tree", "tree/mid/watched", "beside"}, "tree/mid/watched", true},
+        {"inside another, listed first", {"tree/mid/watched", "tree", "beside"}, "tree/mid/watched", true},
+        {"the folder above it, alone", {"tree/mid/watched", "beside"}, "tree/mid", false},
+        {"the folder above it, inside another listed second", {"tree", "tree/mid/watched", "beside"}, "tree/mid", true},
+        {"the folder above it, inside another listed first", {"tree/mid/watched", "tree", "beside"}, "tree/mid", true},
     };
     int caseNumber = 0;
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
         const QString base = m_root + QStringLiteral("/case%1").arg(++caseNumber);
-        const QString watched = base + QStringLiteral("/tree/watched");
-        const QString renamed = base + QStringLiteral("/tree/watched_old");
+        const QString watched = base + QStringLiteral("/tree/mid/watched");
+        const QString folder = base + u'/' + QString::fromLatin1(testCase.renamedFolder);
+        const QString renamed = folder + QStringLiteral("_old") + watched.mid(folder.size());
         const QString beside = base + QStringLiteral("/beside");
         ASSERT_TRUE(makeFolder(watched + QStringLiteral("/inner")));
         ASSERT_TRUE(makeFolder(beside));
         m_paths.clear();
-        for (const QString& folder : testCase.list) {
-            m_paths.append(base + u'/' + folder + u'/');
+        for (const QString& name : testCase.list) {
+            m_paths.append(base + u'/' + name + u'/');
         }
         m_watcher.reset();
         m_sink.events.clear();
         makeWatcher();
         startAndWaitUntilWatched();
 
-        ASSERT_TRUE(renamePath(watched, renamed));
+        ASSERT_TRUE(renamePath(folder, folder + QStringLiteral("_old")));
         for (const QString& name : {QStringLiteral("zz.txt"), QStringLiteral("inner/zz.txt")}) {
             ASSERT_TRUE(writeFile(renamed + u'/' + name));
         }
