@@ -144,13 +144,33 @@ find_tray()
     return 1
 }
 
+# Prints the tray icon's geometry as shell assignments (X, Y, WIDTH, HEIGHT, ...). The icon's
+# window can be replaced while the tray embeds it, so it is looked up afresh each time.
+tray_geometry()
+{
+    local window
+    window=$(find_tray) && xdotool getwindowgeometry --shell "$window" 2>/dev/null
+}
+
+# Sets X, Y, WIDTH and HEIGHT (locals of the caller) to the tray icon's place.
+locate_tray()
+{
+    local geometry
+    for _ in $(seq 50); do
+        geometry=$(tray_geometry) && break
+        sleep 0.1
+    done
+    [ -n "$geometry" ] || fail "no tray icon in the panel"
+    eval "$geometry"
+}
+
 # Clicks the tray icon. Two clicks closer than the double-click interval (400 ms) would make a
 # double click, which does not toggle the window, so a click waits a little first, as a user would.
 click_tray()
 {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     sleep 0.5
-    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    locate_tray
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 }
 
@@ -188,7 +208,7 @@ snap_control()
 snap_tray()
 {
     local X Y WIDTH HEIGHT SCREEN WINDOW
-    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    locate_tray
     import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$1"
 }
 
