@@ -629,8 +629,8 @@ void InotifyWorker::watchForMissingRoot(const std::string& root)
             return;
         }
         folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-        const int wd =
-            ::inotify_add_watch(m_inotify.get(), folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR | IN_MASK_ADD);
+        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(),
+                                           IN_CREATE | IN_MOVED_TO | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
         if (wd >= 0) {
             Sentinel& sentinel = m_sentinels[wd];
             sentinel.folder = folder;
@@ -653,7 +653,9 @@ void InotifyWorker::watchForMissingRoot(const std::string& root)
 void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view name)
 {
     Sentinel& sentinel = m_sentinels[wd];
-    const bool gone = mask & IN_IGNORED;
+    // A folder that is deleted or renamed no longer leads to the watch paths it was waited in for:
+    // each of them is looked for afresh from the nearest folder that exists.
+    const bool gone = mask & (IN_IGNORED | IN_MOVE_SELF);
     if (!gone && !((mask & (IN_CREATE | IN_MOVED_TO)) && (mask & IN_ISDIR))) {
         return;
     }
@@ -666,7 +668,7 @@ void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view n
         (gone || onTheWay ? arrived : waiting).push_back(std::move(root));
     }
     if (waiting.empty()) {
-        if (!gone && !m_tree.find(wd) && !m_foldersAboveRoots.contains(wd)) {
+        if (!(mask & IN_IGNORED) && !m_tree.find(wd) && !m_foldersAboveRoots.contains(wd)) {
             ::inotify_rm_watch(m_inotify.get(), wd);
         }
         m_sentinels.erase(wd);

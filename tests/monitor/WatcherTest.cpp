@@ -606,6 +606,12 @@ TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
     ASSERT_TRUE(makeFolder(project));
     ASSERT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));
     EXPECT_TRUE(eventsFor(m_root + QStringLiteral("/later/beside.txt")).isEmpty());
+
+    // The folder it was waited for in is renamed, then the whole way is made again.
+    ASSERT_TRUE(QDir(project).removeRecursively());
+    ASSERT_TRUE(renamePath(m_root + QStringLiteral("/later"), m_root + QStringLiteral("/later_old")));
+    ASSERT_TRUE(makeFolder(project));
+    ASSERT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));
 }
 
 TEST_F(WatcherTest, RenamedWatchPathIsWatchedForAgainUnderItsName)
