@@ -120,13 +120,16 @@ bool fail(const QString& path, const char* step)
 
 } // namespace
 
-std::optional<QByteArray> readRegularFile(const QString& path)
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize, SymbolicLinks links)
 {
     // O_NONBLOCK: opening a pipe would otherwise wait for a writer, perhaps forever. It changes
     // nothing for regular files, the only ones read.
-    const ScopedFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const int noFollow = links == SymbolicLinks::Refuse ? O_NOFOLLOW : 0;
+    const ScopedFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     struct stat status {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (maxSize >= 0 && status.st_size > maxSize)) {
         return std::nullopt;
     }
     QByteArray contents;
@@ -145,6 +148,9 @@ std::optional<QByteArray> readRegularFile(const QString& path)
             return contents;
         }
         contents.append(buffer, result);
+        if (maxSize >= 0 && contents.size() > maxSize) {
+            return std::nullopt; // grew while being read
+        }
     }
 }
 

@@ -6,10 +6,15 @@
 
 #include <optional>
 
-/// Reads the whole file at `path` when it is a regular file (a symbolic link to one counts).
-/// Nothing when it is missing, cannot be opened or read, or is anything else: a folder, a pipe,
-/// a device or a socket. Never blocks on a pipe nobody writes to.
-std::optional<QByteArray> readRegularFile(const QString& path);
+/// Whether reading a file goes through a symbolic link at its name.
+enum class SymbolicLinks { Follow, Refuse };
+
+/// Reads the whole file at `path` when it is a regular file (a symbolic link to one counts,
+/// unless `links` refuses them) of at most `maxSize` bytes (-1: any size). Nothing when it is
+/// missing, cannot be opened or read, is larger, or is anything else: a folder, a pipe, a device
+/// or a socket. Never blocks on a pipe nobody writes to.
+std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize = -1,
+                                          SymbolicLinks links = SymbolicLinks::Follow);
 
 /// True when `path` names a regular file, or a symbolic link to one.
 bool isRegularFile(const QString& path);

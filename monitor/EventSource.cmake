@@ -3,6 +3,7 @@ target_sources(pathwarden_monitor PRIVATE
     EventSource.h
     InotifyEventSource.cpp InotifyEventSource.h
     InotifyWorker.cpp InotifyWorker.h
+    JoinedPath.h
     MountTable.cpp MountTable.h
     RecordBatcher.cpp RecordBatcher.h
     TrashArrivals.cpp TrashArrivals.h

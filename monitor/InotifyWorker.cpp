@@ -1,5 +1,6 @@
 #include "monitor/InotifyWorker.h"
 
+#include "monitor/JoinedPath.h"
 #include "monitor/TrashInfo.h"
 
 #include <algorithm>
@@ -46,16 +47,6 @@ std::string realPathOf(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
     return resolved ? std::string(resolved.get()) : path;
-}
-
-std::string joined(const std::string& folder, std::string_view name)
-{
-    std::string path = folder;
-    if (path != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
 }
 
 } // namespace
@@ -268,7 +259,7 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
                     type = DT_DIR;
                 }
             }
-            std::string path = joined(item.path, name);
+            std::string path = joinedPath(item.path, name);
             ScanMode folderMode = childMode;
             if (inNewTrash) {
                 folderMode = reportTrashedItem(item.path, path, wd, name, childMode);
@@ -390,7 +381,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     if (name.empty() || !m_tree.find(wd)) {
         return;
     }
-    const std::string path = joined(folderPath(wd), name);
+    const std::string path = joinedPath(folderPath(wd), name);
     const bool isFolder = mask & IN_ISDIR;
     if (isFolder && (mask & (IN_MOVED_FROM | IN_MOVED_TO))) {
         m_folderPaths.clear();
@@ -544,7 +535,7 @@ void InotifyWorker::rememberOwnersOfNewItems()
     for (std::size_t i = 0; i < count; ++i) {
         const auto& [wd, name] = m_newItems[i];
         if (m_tree.find(wd)) {
-            rememberOwnerOf(wd, name, joined(folderPath(wd), name));
+            rememberOwnerOf(wd, name, joinedPath(folderPath(wd), name));
         }
     }
     m_newItems.erase(m_newItems.begin(), m_newItems.begin() + std::ptrdiff_t(count));
@@ -612,7 +603,7 @@ std::string InotifyWorker::pathUnderRoot(const std::string& mountPoint) const
     for (const Root& root : m_roots) {
         const std::string prefix = root.realPath == "/" ? std::string("/") : root.realPath + '/';
         if (mountPoint.size() > prefix.size() && mountPoint.compare(0, prefix.size(), prefix) == 0) {
-            return joined(root.path, std::string_view(mountPoint).substr(prefix.size()));
+            return joinedPath(root.path, std::string_view(mountPoint).substr(prefix.size()));
         }
     }
     return {};
@@ -659,7 +650,7 @@ void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view n
     if (!gone && !((mask & (IN_CREATE | IN_MOVED_TO)) && (mask & IN_ISDIR))) {
         return;
     }
-    const std::string step = joined(sentinel.folder, name);
+    const std::string step = joinedPath(sentinel.folder, name);
     std::vector<std::string> waiting;
     std::vector<std::string> arrived;
     for (std::string& root : sentinel.roots) {

@@ -1,17 +1,16 @@
 #include "monitor/TrashInfo.h"
 
-#include "monitor/UniqueFd.h"
+#include "core/SafeFile.h"
+#include "monitor/JoinedPath.h"
+
+#include <QFile>
 
 #include <algorithm>
-#include <cctype>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 /// A .trashinfo holds a header and two short keys; anything far larger is not one.
-constexpr std::size_t MaxTrashInfoSize = 64 * 1024;
+constexpr qint64 MaxTrashInfoSize = 64 * 1024;
 
 std::string_view parentOf(std::string_view path)
 {
@@ -70,16 +69,6 @@ std::optional<std::string> percentDecoded(std::string_view text)
     return result;
 }
 
-std::string joined(std::string_view folder, std::string_view name)
-{
-    std::string path(folder);
-    if (path != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
 } // namespace
 
 std::optional<std::string> trashTopFolder(std::string_view filesFolder)
@@ -126,7 +115,7 @@ std::optional<std::string> trashInfoOriginalPath(std::string_view contents, std:
             if (!path) {
                 return std::nullopt;
             }
-            return path->front() == '/' ? *path : joined(topFolder, *path);
+            return path->front() == '/' ? *path : joinedPath(topFolder, *path);
         }
     }
     return std::nullopt;
@@ -143,21 +132,10 @@ std::optional<std::string> trashedItemOriginalPath(const std::string& filesFolde
     infoPath += name;
     infoPath += ".trashinfo";
     // Never block on a FIFO or follow a link planted under that name.
-    const UniqueFd file(::open(infoPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    struct stat status {};
-    if (!file.isValid() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        std::size_t(status.st_size) > MaxTrashInfoSize) {
+    const std::optional<QByteArray> contents = readRegularFile(QFile::decodeName(QByteArray::fromStdString(infoPath)),
+                                                               MaxTrashInfoSize, SymbolicLinks::Refuse);
+    if (!contents) {
         return std::nullopt;
     }
-    std::string contents(std::size_t(status.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < contents.size()) {
-        const ssize_t length = ::read(file.get(), contents.data() + filled, contents.size() - filled);
-        if (length <= 0) {
-            break;
-        }
-        filled += std::size_t(length);
-    }
-    contents.resize(filled);
-    return trashInfoOriginalPath(contents, *top);
+    return trashInfoOriginalPath(std::string_view(contents->constData(), std::size_t(contents->size())), *top);
 }

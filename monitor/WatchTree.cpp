@@ -1,5 +1,7 @@
 #include "monitor/WatchTree.h"
 
+#include "monitor/JoinedPath.h"
+
 WatchTree::Entry* WatchTree::find(int wd)
 {
     const auto found = m_entries.find(wd);
@@ -39,22 +41,14 @@ std::string WatchTree::pathOf(int wd) const
     }
     std::string path = *names.back();
     for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
-        if (path != "/") {
-            path += '/';
-        }
-        path += **name;
+        appendToPath(path, **name);
     }
     return path;
 }
 
 std::string WatchTree::childPath(int wd, std::string_view name) const
 {
-    std::string path = pathOf(wd);
-    if (path != "/") {
-        path += '/';
-    }
-    path += name;
-    return path;
+    return joinedPath(pathOf(wd), name);
 }
 
 std::optional<int> WatchTree::findChild(int parent, std::string_view name) const
