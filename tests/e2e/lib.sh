@@ -133,9 +133,13 @@ start_program()
 # Prints the id of the program's window that sits in the panel: its tray icon.
 find_tray()
 {
-    local window X Y WIDTH HEIGHT SCREEN WINDOW
+    local window geometry X Y WIDTH HEIGHT SCREEN WINDOW
     for window in $(xdotool search --onlyvisible --class pathwarden 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)" || continue
+        # A window found a moment ago may be gone already (the tray replaces the icon's window
+        # while it embeds it): skip it rather than read an empty geometry.
+        geometry=$(xdotool getwindowgeometry --shell "$window" 2>/dev/null) || continue
+        case $geometry in *WIDTH=*) ;; *) continue ;; esac
+        eval "$geometry"
         if [ "$WIDTH" -gt 1 ] && [ "$WIDTH" -le 64 ] && [ "$Y" -lt "$PanelHeight" ]; then
             echo "$window"
             return 0
