@@ -8,6 +8,7 @@
 #include "monitor/SoundPlayer.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
+#include "platform/LaunchTarget.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -73,16 +74,35 @@ void DesktopActionRunner::launchApp(const QString& application)
     if (application.isEmpty()) {
         return;
     }
-    if (QFileInfo(application).isDir() || application.endsWith(QLatin1String(".app"))) {
-        const QUrl url = QUrl::fromLocalFile(application);
-        // What the opening does is the desktop's business; a failure is not reported.
-        if (url.isValid()) {
-            m_launcher.openUrl(url);
-        }
+    // Nothing of the event reaches what is launched: the entry gets no files, the program no
+    // arguments. What it then does is its own business; a failure to start is only logged.
+    const QFileInfo item(application);
+    switch (launchTargetOf(item)) {
+    case LaunchTarget::Folder:
+        openFolder(application);
         return;
+    case LaunchTarget::DesktopEntry:
+        if (m_launcher.launchDesktopEntry(item.absoluteFilePath()) != EntryLaunch::NotAnEntry) {
+            return;
+        }
+        break;
+    case LaunchTarget::Program:
+        m_launcher.startProgram(item.absoluteFilePath());
+        return;
+    case LaunchTarget::None:
+        break;
     }
     m_dialogs.activateSelf();
     m_dialogs.messageBox(QStringLiteral("Error!"),
                          QStringLiteral("The specified program was not found: ") + application + QStringLiteral("\n"),
                          MessageBoxFlag::StopIcon);
+}
+
+void DesktopActionRunner::openFolder(const QString& folder)
+{
+    const QUrl url = QUrl::fromLocalFile(folder);
+    // What the opening does is the desktop's business; a failure is not reported.
+    if (url.isValid()) {
+        m_launcher.openUrl(url);
+    }
 }

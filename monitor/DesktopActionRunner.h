@@ -24,6 +24,7 @@ private:
     void displayAlert(const QString& options, const QString& path);
     void playSound(const QString& soundFile);
     void launchApp(const QString& application);
+    void openFolder(const QString& folder);
 
     const QString m_logFile;
     const Clock& m_clock;

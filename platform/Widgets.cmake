@@ -1,5 +1,6 @@
 # The widget side of the platform layer: the dialogs seam (with its test double, which other
-# layers' tests use too) and opening things with the desktop.
+# layers' tests use too) and opening and launching things with the desktop (GIO for desktop
+# entries).
 add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
     Dialogs.cpp Dialogs.h
@@ -9,4 +10,6 @@ add_library(pathwarden_platform STATIC
 target_include_directories(pathwarden_platform PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(pathwarden_platform
     PUBLIC pathwarden_platform_core Qt6::Widgets
-    PRIVATE pathwarden_warnings)
+    PRIVATE PkgConfig::GIO pathwarden_warnings)
+# GIO has struct members named `signals`, which Qt's keyword macros would rewrite.
+set_source_files_properties(DesktopLauncher.cpp PROPERTIES COMPILE_DEFINITIONS QT_NO_KEYWORDS)

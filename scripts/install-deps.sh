@@ -7,6 +7,7 @@ packages=(
     # build
     cmake ninja-build pkg-config g++ make
     qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
+    libglib2.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # running without a display, and the tests that drive a real tray
     xvfb trayer xdotool x11-utils imagemagick dbus

@@ -49,7 +49,7 @@ int main(int argc, char* argv[])
     QtFileChooser fileChooser(modalTracker);
     AudioSinkSoundPlayer sounds;
     OverlayScreenFlash flash;
-    QtDesktopLauncher launcher;
+    SystemDesktopLauncher launcher;
     const SystemClock clock;
     AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
                                        inotifyEventSourceFactory()});

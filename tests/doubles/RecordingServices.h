@@ -28,7 +28,7 @@ public:
     int flashes = 0;
 };
 
-/// Records what would be opened instead of opening it.
+/// Records what would be opened, launched or started instead of doing it.
 class RecordingLauncher final : public DesktopLauncher {
 public:
     bool openUrl(const QUrl& url) override
@@ -36,5 +36,19 @@ public:
         opened << url;
         return true;
     }
+    EntryLaunch launchDesktopEntry(const QString& path) override
+    {
+        launchedEntries << path;
+        return entryLaunch;
+    }
+    bool startProgram(const QString& path) override
+    {
+        startedPrograms << path;
+        return true;
+    }
     QList<QUrl> opened;
+    QStringList launchedEntries;
+    QStringList startedPrograms;
+    /// What every desktop entry launch reports.
+    EntryLaunch entryLaunch = EntryLaunch::Launched;
 };

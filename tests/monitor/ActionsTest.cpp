@@ -75,6 +75,8 @@ private slots:
     void logEventOnAFullDiskAppendsWholeLinesOnly();
     void launchApp_data();
     void launchApp();
+    void launchAppShowsTheErrorForAnInvalidEntryOnly_data();
+    void launchAppShowsTheErrorForAnInvalidEntryOnly();
     void playSoundReplacesOnlyWithAPlayableFile_data();
     void playSoundReplacesOnlyWithAPlayableFile();
     void otherActionsDoNothing();
@@ -255,32 +257,97 @@ void ActionsTest::logEventOnAFullDiskAppendsWholeLinesOnly()
 
 void ActionsTest::launchApp_data()
 {
+    // "make" creates the application in the test folder: a folder, a plain file or an executable
+    // one; "done" is what the launcher was asked: opened (a folder), entry (a desktop entry
+    // launched) or started (a program).
     QTest::addColumn<QString>("application");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("make");
+    QTest::addColumn<QString>("done");
     QTest::addColumn<QString>("errorText");
-    QTest::newRow("existing folder") << "<folder>" << true << "";
-    QTest::newRow("missing .app path") << "/nowhere/Calculator.app" << true << "";
-    QTest::newRow("program file") << "/usr/bin/true" << false << "The specified program was not found: /usr/bin/true\n";
-    QTest::newRow("missing path") << "/nowhere/tool" << false << "The specified program was not found: /nowhere/tool\n";
-    QTest::newRow(".APP is not .app") << "/nowhere/Tool.APP" << false
-                                      << "The specified program was not found: /nowhere/Tool.APP\n";
-    QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("existing folder") << "Documents"
+                                     << "folder"
+                                     << "opened"
+                                     << "";
+    QTest::newRow("folder named like an entry") << "Tool.desktop"
+                                                << "folder"
+                                                << "opened"
+                                                << "";
+    QTest::newRow("desktop entry") << "tool.desktop"
+                                   << "file"
+                                   << "entry"
+                                   << "";
+    QTest::newRow("upper-case .DESKTOP") << "TOOL.DESKTOP"
+                                         << "file"
+                                         << "entry"
+                                         << "";
+    QTest::newRow("executable entry is still an entry") << "tool.desktop"
+                                                        << "executable"
+                                                        << "entry"
+                                                        << "";
+    QTest::newRow("executable file") << "tool"
+                                     << "executable"
+                                     << "started"
+                                     << "";
+    QTest::newRow("program file") << "/usr/bin/true"
+                                  << ""
+                                  << "started"
+                                  << "";
+    QTest::newRow("plain file") << "notes.txt"
+                                << "file"
+                                << ""
+                                << "The specified program was not found: <folder>/notes.txt\n";
+    QTest::newRow("missing .app path") << "/nowhere/Calculator.app"
+                                       << ""
+                                       << ""
+                                       << "The specified program was not found: /nowhere/Calculator.app\n";
+    QTest::newRow("missing desktop entry") << "/nowhere/tool.desktop"
+                                           << ""
+                                           << ""
+                                           << "The specified program was not found: /nowhere/tool.desktop\n";
+    QTest::newRow("missing path") << "/nowhere/tool"
+                                  << ""
+                                  << ""
+                                  << "The specified program was not found: /nowhere/tool\n";
+    QTest::newRow("a device") << "/dev/null"
+                              << ""
+                              << ""
+                              << "The specified program was not found: /dev/null\n";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
 }
 
 void ActionsTest::launchApp()
 {
     QFETCH(QString, application);
-    QFETCH(bool, opened);
+    QFETCH(QString, make);
+    QFETCH(QString, done);
     QFETCH(QString, errorText);
-    if (application == QLatin1String("<folder>")) {
-        application = m_folder->path();
+    if (!make.isEmpty()) {
+        application = m_folder->filePath(application);
+        if (make == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(application));
+        } else {
+            QFile file(application);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.setPermissions(make == QLatin1String("executable")
+                                            ? QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
     }
+    errorText.replace(QLatin1String("<folder>"), m_folder->path());
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
 
     fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), application), QStringLiteral("/tmp/x"),
                              EventKind::Created);
 
-    QCOMPARE(fixture.launcher.opened, opened ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
+    QCOMPARE(fixture.launcher.opened,
+             done == QLatin1String("opened") ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
+    QCOMPARE(fixture.launcher.launchedEntries,
+             done == QLatin1String("entry") ? QStringList{application} : QStringList{});
+    QCOMPARE(fixture.launcher.startedPrograms,
+             done == QLatin1String("started") ? QStringList{application} : QStringList{});
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
     if (errorText.isEmpty()) {
         QVERIFY(shown.empty());
@@ -292,6 +359,34 @@ void ActionsTest::launchApp()
     QCOMPARE(shown[1].text, errorText);
     QCOMPARE(shown[1].icon, DialogIcon::Stop);
     QVERIFY(shown[1].buttonsRightToLeft.empty());
+}
+
+void ActionsTest::launchAppShowsTheErrorForAnInvalidEntryOnly_data()
+{
+    QTest::addColumn<int>("launch");
+    QTest::addColumn<bool>("errorShown");
+    const auto launch = [](EntryLaunch value) { return static_cast<int>(value); };
+    QTest::newRow("launched") << launch(EntryLaunch::Launched) << false;
+    QTest::newRow("failed to start (logged by the launcher)") << launch(EntryLaunch::Failed) << false;
+    QTest::newRow("not a valid entry") << launch(EntryLaunch::NotAnEntry) << true;
+}
+
+void ActionsTest::launchAppShowsTheErrorForAnInvalidEntryOnly()
+{
+    QFETCH(int, launch);
+    QFETCH(bool, errorShown);
+    const QString entry = m_folder->filePath(QStringLiteral("tool.desktop"));
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
+    fixture.launcher.entryLaunch = static_cast<EntryLaunch>(launch);
+
+    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), entry), QStringLiteral("/tmp/x"),
+                             EventKind::Created);
+
+    QCOMPARE(fixture.launcher.launchedEntries, QStringList{entry});
+    QCOMPARE(fixture.dialogs.shown().size(), errorShown ? 2u : 0u);
 }
 
 void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data()
@@ -350,6 +445,8 @@ void ActionsTest::otherActionsDoNothing()
     QVERIFY(fixture.dialogs.shown().empty());
     QVERIFY(fixture.sounds.calls.isEmpty());
     QVERIFY(fixture.launcher.opened.isEmpty());
+    QVERIFY(fixture.launcher.launchedEntries.isEmpty());
+    QVERIFY(fixture.launcher.startedPrograms.isEmpty());
     QVERIFY(!QFileInfo::exists(logFile));
     QCOMPARE(fixture.flash.flashes, 0);
 }

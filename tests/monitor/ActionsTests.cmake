@@ -7,7 +7,7 @@ add_library(pathwarden_sound_fixtures STATIC SoundFixtures.cpp SoundFixtures.h)
 target_link_libraries(pathwarden_sound_fixtures
     PUBLIC Qt6::Core PRIVATE PkgConfig::SNDFILE pathwarden_warnings)
 
-foreach(actions_test IN ITEMS ActionsTest EventListModelTest SoundTest)
+foreach(actions_test IN ITEMS ActionsTest EventListModelTest LaunchAppTest SoundTest)
     qt_add_executable(${actions_test} ${actions_test}.cpp)
     target_link_libraries(${actions_test} PRIVATE
         pathwarden_monitor pathwarden_sound_fixtures Qt6::Test pathwarden_warnings)
