@@ -1,5 +1,6 @@
 #include "platform/FileChooser.h"
 
+#include "platform/ApplicationFilterModel.h"
 #include "platform/ModalTracker.h"
 
 #include <QFileDialog>
@@ -32,6 +33,16 @@ QString QtFileChooser::chooseFile(const QString& title, const QString& startFold
     return run(dialog);
 }
 
+QString QtFileChooser::chooseApplication(const QString& title, const QString& startFolder)
+{
+    QFileDialog dialog(nullptr, title, startFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // A proxy model filters only Qt's own dialog; a native one would list every file.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new ApplicationFilterModel(&dialog));
+    return run(dialog);
+}
+
 QString QtFileChooser::run(QFileDialog& dialog)
 {
     if (m_tracker.isClosingForQuit()) {
@@ -60,6 +71,14 @@ QString ScriptedFileChooser::chooseFile(const QString& title, const QString& sta
     lastStartFolder = startFolder;
     lastNameFilters = nameFilters;
     ++filesAsked;
+    return nextChoice();
+}
+
+QString ScriptedFileChooser::chooseApplication(const QString& title, const QString& startFolder)
+{
+    lastTitle = title;
+    lastStartFolder = startFolder;
+    ++applicationsAsked;
     return nextChoice();
 }
 

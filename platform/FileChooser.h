@@ -19,6 +19,9 @@ public:
     /// empty) and offering `nameFilters` ("Label (*.ext)") beside all files; its path, or empty
     /// when the user cancels.
     virtual QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) = 0;
+    /// Lets the user choose one application file, starting in `startFolder`, with only folders,
+    /// desktop entries and executable files listed; its path, or empty when the user cancels.
+    virtual QString chooseApplication(const QString& title, const QString& startFolder) = 0;
 };
 
 /// The choosers as `QFileDialog`s; each marks a modal dialog open while it runs and closes as
@@ -28,6 +31,7 @@ public:
     explicit QtFileChooser(ModalTracker& tracker);
     QString chooseFolder(const QString& title, const QString& startFolder) override;
     QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) override;
+    QString chooseApplication(const QString& title, const QString& startFolder) override;
 
 private:
     /// Runs the chooser modally: the chosen path, or empty when cancelled or closed for quit.
@@ -43,6 +47,7 @@ public:
     void queueChoice(const QString& path) { m_choices.push_back(path); }
     QString chooseFolder(const QString& title, const QString& startFolder) override;
     QString chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters) override;
+    QString chooseApplication(const QString& title, const QString& startFolder) override;
 
     QString lastTitle;
     QString lastStartFolder;
@@ -50,6 +55,7 @@ public:
     /// How many choosers of each kind were shown.
     int foldersAsked = 0;
     int filesAsked = 0;
+    int applicationsAsked = 0;
 
 private:
     QString nextChoice();

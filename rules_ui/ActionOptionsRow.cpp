@@ -144,7 +144,7 @@ void ActionOptionsRow::onBrowse()
     }
     if (m_sheet.actions->currentText() == LaunchApp) {
         const QString application =
-            m_context.fileChooser.chooseFolder(QStringLiteral("Select an application"), ApplicationsFolder);
+            m_context.fileChooser.chooseApplication(QStringLiteral("Select an application"), ApplicationsFolder);
         if (!application.isEmpty()) {
             m_sheet.optionsField->setText(application);
         }

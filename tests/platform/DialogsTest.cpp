@@ -7,8 +7,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -82,6 +85,7 @@ private slots:
     void messageBoxRestoresActiveWindow();
     void quitClosesWhateverIsOpenAsCancelled_data();
     void quitClosesWhateverIsOpenAsCancelled();
+    void applicationChooserListsOnlyWhatCanBeLaunched();
 };
 
 void DialogsTest::messageBoxButtons_data()
@@ -243,6 +247,7 @@ void DialogsTest::quitClosesWhateverIsOpenAsCancelled_data()
                                       << "2";
     QTest::newRow("folder chooser") << "folder" << QString();
     QTest::newRow("file chooser") << "file" << QString();
+    QTest::newRow("application chooser") << "application" << QString();
 }
 
 /// The session sends SIGTERM at logout and kills the program a few seconds later: a dialog open
@@ -265,6 +270,9 @@ void DialogsTest::quitClosesWhateverIsOpenAsCancelled()
         }
         if (dialog == QLatin1String("folder")) {
             return chooser.chooseFolder(QStringLiteral("Select"), QDir::tempPath());
+        }
+        if (dialog == QLatin1String("application")) {
+            return chooser.chooseApplication(QStringLiteral("Select"), QDir::tempPath());
         }
         return chooser.chooseFile(QStringLiteral("Select"), QDir::tempPath(), {});
     };
@@ -289,6 +297,75 @@ void DialogsTest::quitClosesWhateverIsOpenAsCancelled()
     QCOMPARE(open(), cancelled); // answered at once, without opening
     QCOMPARE(openAfterQuit, 0);
     QVERIFY(!tracker.isModalOpen());
+}
+
+void DialogsTest::applicationChooserListsOnlyWhatCanBeLaunched()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QDir files(folder.path());
+    QVERIFY(files.mkdir(QStringLiteral("Folder")));
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const std::pair<QString, QFileDevice::Permissions> made[] = {
+        {QStringLiteral("editor.desktop"), readable},
+        {QStringLiteral("Viewer.DESKTOP"), readable},
+        {QStringLiteral("run.sh"), readable | QFileDevice::ExeOwner},
+        {QStringLiteral("notes.txt"), readable},
+        {QStringLiteral("desktop"), readable},
+    };
+    for (const auto& [name, permissions] : made) {
+        QFile file(files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setPermissions(permissions));
+    }
+    const QStringList launchable{"Folder", "Viewer.DESKTOP", "editor.desktop", "run.sh"};
+    ModalTracker tracker;
+    QtFileChooser chooser(tracker);
+    QStringList listed;
+    // Polls (bounded) until the dialog has read the folder, then chooses the entry; gives up by
+    // closing it as for a quit, so a failure cannot hang.
+    int triesLeft = 500;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<QFileDialog*>(window); candidate && candidate->isVisible()) {
+                dialog = candidate;
+            }
+        }
+        auto* view = dialog ? dialog->findChild<QListView*>(QStringLiteral("listView")) : nullptr;
+        QStringList rows; // in the view's order
+        if (view) {
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                rows << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            }
+        }
+        listed = rows;
+        listed.sort();
+        if (listed != launchable && --triesLeft > 0) {
+            return;
+        }
+        poll.stop();
+        if (listed != launchable) {
+            tracker.closeAllForQuit();
+            return;
+        }
+        // Picked in the list, as a click would: the choice comes back through the filter.
+        view->setFocus();
+        view->setCurrentIndex(
+            view->model()->index(rows.indexOf(QStringLiteral("editor.desktop")), 0, view->rootIndex()));
+        // Through QDialog: QFileDialog keeps its accept(), which checks the choice, protected.
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) {
+            tracker.closeAllForQuit();
+        }
+    });
+    poll.start(20);
+
+    const QString chosen = chooser.chooseApplication(QStringLiteral("Select an application"), folder.path());
+
+    QCOMPARE(listed, launchable);
+    QCOMPARE(chosen, files.filePath(QStringLiteral("editor.desktop")));
 }
 
 QTEST_MAIN(DialogsTest)

@@ -417,6 +417,33 @@ private slots:
         QCOMPARE(harness.rules.last().actionOptions, QStringLiteral("/opt/Editor.app/"));
     }
 
+    void launchAppBrowseChoosesAnApplicationFile()
+    {
+        RulesHarness harness;
+        const QString chosen = QStringLiteral("/usr/share/applications/org.example.Editor.desktop");
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(),
+                                   QStringLiteral("Launch App"), QStringLiteral("/opt/Old/"))});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QVERIFY(harness.editor()->optionsBrowse->isEnabled());
+            harness.chooser.queueChoice(chosen);
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.chooser.applicationsAsked, 1);
+            QCOMPARE(harness.chooser.foldersAsked, 0);
+            QCOMPARE(harness.chooser.filesAsked, 0);
+            QCOMPARE(harness.chooser.lastTitle, QStringLiteral("Select an application"));
+            QCOMPARE(harness.chooser.lastStartFolder, QStringLiteral("/usr/share/applications"));
+            QCOMPARE(harness.editor()->optionsField->text(), chosen);
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.last().actionOptions, chosen);
+    }
+
     void soundLengthsAndTheEditFormStoreOnChoice()
     {
         RulesHarness harness;
