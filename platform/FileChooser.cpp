@@ -40,6 +40,7 @@ QString QtFileChooser::chooseApplication(const QString& title, const QString& st
     // A proxy model filters only Qt's own dialog; a native one would list every file.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setProxyModel(new ApplicationFilterModel(&dialog));
+    dialog.setNameFilter(QFileDialog::tr("Applications (*)"));
     return run(dialog);
 }
 
