@@ -1,6 +1,7 @@
 #include "rules_ui/ActionOptionsRow.h"
 
 #include "core/RuleValidation.h"
+#include "core/SoundSuffixes.h"
 #include "monitor/AudioDuration.h"
 #include "monitor/SoundChoice.h"
 #include "monitor/SoundPlayer.h"
@@ -86,7 +87,7 @@ void ActionOptionsRow::setUpEditForm(const Rule& rule)
     if (isKnownAction(action)) {
         m_sheet.optionsField->setPlaceholderText(QString());
     }
-    m_sheet.play->setEnabled(rule.actionOptions.contains(QLatin1String(".aiff")));
+    m_sheet.play->setEnabled(mentionsPlayableSound(rule.actionOptions));
 }
 
 void ActionOptionsRow::onActionChanged()
@@ -155,7 +156,7 @@ void ActionOptionsRow::onPlay()
 {
     if (m_form == EditorForm::Edit) {
         const QString& sound = editedRule().actionOptions;
-        if (sound.contains(QLatin1String(".aiff"))) {
+        if (mentionsPlayableSound(sound)) {
             m_context.sounds.replaceCurrentSound(sound);
         }
         return;
@@ -172,8 +173,7 @@ QString ActionOptionsRow::chooseShortSound()
     const QString title = m_form == EditorForm::Edit ? QStringLiteral("Select an AIFF Audio File")
                                                      : QStringLiteral("Select an AIFF audio file");
     for (;;) {
-        const QString sound = m_context.fileChooser.chooseFile(
-            title, QString(), {QStringLiteral("Audio Files (*.aiff *.aif *.wav *.flac *.ogg *.oga)")});
+        const QString sound = m_context.fileChooser.chooseFile(title, QString(), {soundFileNameFilter()});
         // A cancel gives the empty text, whose playing time is 0, so it always ends the loop.
         if (audioDurationWholeSeconds(sound) < MaxSoundSeconds) {
             return sound;

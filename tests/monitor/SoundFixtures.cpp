@@ -7,12 +7,29 @@
 #include <sndfile.h>
 #include <vector>
 
-bool writeToneAiff(const QString& path, qint64 frames, int sampleRate)
+namespace {
+
+int sndfileFormat(ToneFormat format)
+{
+    switch (format) {
+    case ToneFormat::Wav:
+        return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    case ToneFormat::OggVorbis:
+        return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case ToneFormat::Aiff:
+        break;
+    }
+    return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+}
+
+} // namespace
+
+bool writeTone(const QString& path, qint64 frames, ToneFormat format, int sampleRate)
 {
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
-    info.format = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+    info.format = sndfileFormat(format);
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
     if (!file) {
         return false;
@@ -24,4 +41,9 @@ bool writeToneAiff(const QString& path, qint64 frames, int sampleRate)
     const sf_count_t written = sf_writef_short(file, samples.data(), frames);
     sf_close(file);
     return written == frames;
+}
+
+bool writeToneAiff(const QString& path, qint64 frames, int sampleRate)
+{
+    return writeTone(path, frames, ToneFormat::Aiff, sampleRate);
 }

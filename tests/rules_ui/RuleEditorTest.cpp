@@ -517,6 +517,83 @@ private slots:
         QVERIFY(harness.rules.isEmpty());
     }
 
+    void editFormPlayFollowsTheStoredSoundsSuffix_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("AIFF") << QStringLiteral("tone.aiff") << true;
+        QTest::newRow("WAV") << QStringLiteral("tone.wav") << true;
+        QTest::newRow("desktop sound") << QStringLiteral("bell.oga") << true;
+        QTest::newRow("FLAC") << QStringLiteral("tone.flac") << true;
+        QTest::newRow("upper case") << QStringLiteral("tone.WAV") << false;
+        QTest::newRow("MP3") << QStringLiteral("tone.mp3") << false;
+    }
+
+    void editFormPlayFollowsTheStoredSoundsSuffix()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(bool, playable);
+        RulesHarness harness;
+        const QString sound = harness.home.filePath(fileName);
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(),
+                                   QStringLiteral("Play Sound"), sound)});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QCOMPARE(harness.editor()->play->isEnabled(), playable);
+            harness.post(RulesWindowId::RuleEditor, EditorControl::Play); // also when disabled
+        });
+        harness.then([&] { harness.editorClick(harness.editor()->cancel); });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.sounds.calls, playable ? QStringList{QStringLiteral("play ") + sound} : QStringList());
+    }
+
+    void chosenWavAndDesktopSoundsPlayAsAnAiffDoes_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<int>("format");
+        QTest::newRow("WAV") << QStringLiteral("chosen.wav") << int(ToneFormat::Wav);
+        QTest::newRow("Ogg Vorbis") << QStringLiteral("chosen.oga") << int(ToneFormat::OggVorbis);
+    }
+
+    void chosenWavAndDesktopSoundsPlayAsAnAiffDoes()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(int, format);
+        RulesHarness harness;
+        const QString sound = harness.home.filePath(fileName);
+        QVERIFY(writeTone(sound, 22050, ToneFormat(format))); // 0.5 s
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QString(),
+                                   QStringLiteral("Play Sound"), QStringLiteral("no sound yet"))});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QVERIFY(!harness.editor()->play->isEnabled());
+            harness.chooser.queueChoice(sound);
+            harness.editorClick(harness.editor()->optionsBrowse);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.chooser.lastNameFilters,
+                     QStringList{QStringLiteral("Audio Files (*.aiff *.aif *.wav *.flac *.ogg *.oga)")});
+            QVERIFY(harness.editor()->play->isEnabled());
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QVERIFY(harness.editor()->play->isEnabled()); // stored, it still plays
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QVERIFY(harness.messages().isEmpty());
+        QCOMPARE(harness.sounds.calls, QStringList(2, QStringLiteral("play ") + sound));
+        QCOMPARE(harness.rules[0].actionOptions, sound);
+    }
+
     void tenSheetsLeaveNothingBehind()
     {
         RulesHarness harness;
