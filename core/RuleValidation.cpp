@@ -1,6 +1,9 @@
 #include "core/RuleValidation.h"
 
+#include "core/EventLine.h"
 #include "core/TextRules.h"
+
+#include <algorithm>
 
 bool isFieldBreaker(QChar character)
 {
@@ -17,6 +20,16 @@ QString withoutFieldBreakers(QStringView text)
         }
     }
     return kept;
+}
+
+QString unusableChosenPathMessage(QStringView path)
+{
+    const auto breaker = std::find_if(path.begin(), path.end(), isFieldBreaker);
+    if (breaker == path.end()) {
+        return {};
+    }
+    const QString what = *breaker == u'|' ? QStringLiteral("the character \"|\"") : QStringLiteral("a line break");
+    return QStringLiteral("The path \"%1\" cannot be used: a rule cannot hold %2.\n").arg(printablePath(path), what);
 }
 
 QString joinExtensionTokens(const QStringList& tokens)

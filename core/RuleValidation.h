@@ -16,6 +16,10 @@ bool isFieldBreaker(QChar character);
 /// `text` without "|", CR and LF.
 QString withoutFieldBreakers(QStringView text);
 
+/// The message that refuses a chosen file or folder whose path holds "|", CR or LF, naming the
+/// path as it may be shown; empty when the path may go into a rule.
+QString unusableChosenPathMessage(QStringView path);
+
 /// The editor's extension text for a token list: each token trimmed, lower-cased and given a
 /// leading "."; joined by ",". Empty tokens become "."; no tokens give the empty text.
 QString joinExtensionTokens(const QStringList& tokens);

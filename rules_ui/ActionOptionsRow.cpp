@@ -1,12 +1,12 @@
 #include "rules_ui/ActionOptionsRow.h"
 
-#include "core/RuleValidation.h"
 #include "core/SoundSuffixes.h"
 #include "monitor/AudioDuration.h"
 #include "monitor/SoundChoice.h"
 #include "monitor/SoundPlayer.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
+#include "rules_ui/ChosenPath.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesContext.h"
 
@@ -127,12 +127,15 @@ void ActionOptionsRow::onBrowse()
 {
     if (m_sheet.actions->currentText() == PlaySound) {
         const QString sound = chooseShortSound();
+        if (!mayUseChosenPath(m_context.dialogs, sound)) {
+            return;
+        }
         if (m_form == EditorForm::Edit) {
             if (!sound.isEmpty()) {
                 m_sheet.optionsField->setText(sound);
                 m_sheet.play->setEnabled(true);
                 // Kept in the rule at once, so the choice survives a Cancel of the sheet.
-                editedRule().actionOptions = withoutFieldBreakers(sound);
+                editedRule().actionOptions = sound;
             }
         } else {
             m_sheet.play->setEnabled(true);
@@ -146,7 +149,7 @@ void ActionOptionsRow::onBrowse()
     if (m_sheet.actions->currentText() == LaunchApp) {
         const QString application =
             m_context.fileChooser.chooseApplication(QStringLiteral("Select an application"), ApplicationsFolder);
-        if (!application.isEmpty()) {
+        if (!application.isEmpty() && mayUseChosenPath(m_context.dialogs, application)) {
             m_sheet.optionsField->setText(application);
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/ChosenPath.h"
 #include "rules_ui/ExtensionTokenField.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesContext.h"
@@ -210,7 +211,7 @@ void RuleEditor::chooseFolder()
     const Locations& locations = m_context.locations;
     const QString start = QFileInfo(locations.volumesRoot).isDir() ? locations.volumesRoot : locations.homeFolder;
     QString chosen = m_context.fileChooser.chooseFolder(QStringLiteral("Select file or folder"), start);
-    if (chosen.isEmpty()) {
+    if (chosen.isEmpty() || !mayUseChosenPath(m_context.dialogs, chosen)) {
         return;
     }
     if (m_form == EditorForm::Edit) {
@@ -218,8 +219,7 @@ void RuleEditor::chooseFolder()
     }
     const QString trigger = currentTrigger();
     m_sheet->patternField->setText(chosen);
-    // The field drops what the rules file cannot hold; the triggers follow what it shows.
-    fillTriggerChoices(m_sheet->patternField->text(), trigger);
+    fillTriggerChoices(chosen, trigger);
     applyTriggerSelection();
 }
 

@@ -25,6 +25,28 @@ TEST(RuleValidationTest, FieldBreakersAreDropped)
     EXPECT_EQ(withoutFieldBreakers(u"plain\ttext"), QStringLiteral("plain\ttext"));
 }
 
+TEST(RuleValidationTest, ChosenPathsARuleCannotHoldAreRefusedByName)
+{
+    struct Case {
+        const char16_t* path;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {u"/home/ann/Music/ding.oga", u""},
+        {u"/home/ann/tab\tand space/", u""}, // other control characters are the file system's business
+        {u"", u""},
+        {u"/home/ann/a|b/", u"The path \"/home/ann/a|b/\" cannot be used: a rule cannot hold the character \"|\".\n"},
+        {u"/tmp/two\nlines.wav", u"The path \"/tmp/two?lines.wav\" cannot be used: a rule cannot hold a line break.\n"},
+        {u"/tmp/cr\r|.aiff", u"The path \"/tmp/cr?|.aiff\" cannot be used: a rule cannot hold a line break.\n"},
+    };
+    for (const Case& c : cases) {
+        const QString path = QString::fromUtf16(c.path);
+        EXPECT_EQ(unusableChosenPathMessage(path), QString::fromUtf16(c.message)) << path.toStdString();
+        // Refused exactly when the rules file could not hold the path as it is.
+        EXPECT_EQ(unusableChosenPathMessage(path).isEmpty(), withoutFieldBreakers(path) == path);
+    }
+}
+
 TEST(RuleValidationTest, DuplicateRule)
 {
     const RuleList rules = {

@@ -1,8 +1,10 @@
+#include "core/EventLine.h"
 #include "rules_ui/ActionOptionsRow.h"
 #include "tests/monitor/SoundFixtures.h"
 #include "tests/rules_ui/RulesHarness.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QLineEdit>
 #include <QTest>
 
@@ -592,6 +594,93 @@ private slots:
         QVERIFY(harness.messages().isEmpty());
         QCOMPARE(harness.sounds.calls, QStringList(2, QStringLiteral("play ") + sound));
         QCOMPARE(harness.rules[0].actionOptions, sound);
+    }
+
+    void chosenPathsARuleCannotHoldAreRefused_data()
+    {
+        QTest::addColumn<QString>("chooser");
+        QTest::addColumn<bool>("editForm");
+        QTest::addColumn<QString>("breaker");
+        QTest::newRow("pattern folder, add form, bar") << QStringLiteral("pattern") << false << QStringLiteral("|");
+        QTest::newRow("pattern folder, edit form, line feed")
+            << QStringLiteral("pattern") << true << QStringLiteral("\n");
+        QTest::newRow("sound, add form, carriage return") << QStringLiteral("sound") << false << QStringLiteral("\r");
+        QTest::newRow("sound, edit form, bar") << QStringLiteral("sound") << true << QStringLiteral("|");
+        QTest::newRow("application, add form, line feed")
+            << QStringLiteral("application") << false << QStringLiteral("\n");
+        QTest::newRow("application, edit form, bar") << QStringLiteral("application") << true << QStringLiteral("|");
+    }
+
+    /// The field keeps what it held and nothing else changes: a path the rules file cannot
+    /// hold would otherwise be stored without the character, naming a file that does not exist.
+    void chosenPathsARuleCannotHoldAreRefused()
+    {
+        QFETCH(QString, chooser);
+        QFETCH(bool, editForm);
+        QFETCH(QString, breaker);
+        RulesHarness harness;
+        const bool sound = chooser == QLatin1String("sound");
+        const QString action = sound                                     ? QStringLiteral("Play Sound")
+                               : chooser == QLatin1String("application") ? QStringLiteral("Launch App")
+                                                                         : QStringLiteral("Log Event");
+        const QString good = harness.home.filePath(QStringLiteral("good.aiff"));
+        QVERIFY(writeToneAiff(good, 4410));
+        // The refused path exists: Linux file names may hold all three characters.
+        QString refused = harness.home.filePath(QStringLiteral("a%1b").arg(breaker));
+        if (sound) {
+            refused += QStringLiteral(".aiff");
+            QVERIFY(writeToneAiff(refused, 4410));
+        } else {
+            refused += u'/';
+            QVERIFY(QDir().mkpath(refused));
+        }
+        const Rule stored = makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QStringLiteral(".png"),
+                                     action, sound ? good : QString());
+        harness.useRules({stored});
+        const auto browse = [&] {
+            return chooser == QLatin1String("pattern") ? harness.editor()->patternBrowse
+                                                       : harness.editor()->optionsBrowse;
+        };
+        if (editForm) {
+            harness.then([&] { harness.selectRow(0); });
+            harness.then([&] { harness.click(RulesControl::Edit); });
+        } else {
+            harness.then([&] { harness.click(RulesControl::Add); });
+            harness.then([&] { harness.choose(harness.editor()->actions, action); });
+            if (sound) { // the add form then has a last sound result to keep
+                harness.then([&] {
+                    harness.chooser.queueChoice(good);
+                    harness.editorClick(browse());
+                });
+            }
+        }
+        QStringList before;
+        const auto state = [&] {
+            RuleEditorSheet* editor = harness.editor();
+            return QStringList{editor->patternField->text(), editor->optionsField->text(),
+                               editor->triggers->currentText(), QString::number(editor->play->isEnabled()),
+                               harness.soundChoice.chosenSoundPath};
+        };
+        harness.then([&] {
+            before = state();
+            harness.chooser.queueChoice(refused);
+            harness.editorClick(browse());
+        });
+        harness.then([&] {
+            const QString what =
+                breaker == QLatin1String("|") ? QStringLiteral("the character \"|\"") : QStringLiteral("a line break");
+            QCOMPARE(harness.messages(),
+                     QStringList{QStringLiteral("Error!:The path \"%1\" cannot be used: a rule cannot hold %2.\n")
+                                     .arg(printablePath(refused), what)});
+            QCOMPARE(harness.dialogs.shown().back().icon, DialogIcon::Stop);
+            QCOMPARE(state(), before);
+            harness.editorClick(harness.editor()->play);
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules, RuleList{stored});
+        QCOMPARE(harness.sounds.calls, sound ? QStringList{QStringLiteral("play ") + good} : QStringList());
     }
 
     void tenSheetsLeaveNothingBehind()
