@@ -14,12 +14,43 @@ namespace {
 constexpr int Gap = 4;
 constexpr int MinimumEntryWidth = 60;
 
+/// `from` moved towards `to` by `share` (0 to 1).
+QColor blend(const QColor& from, const QColor& to, double share)
+{
+    const auto mix = [share](int a, int b) { return int(a + (b - a) * share + 0.5); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+/// A chip in the selection colours, or dimmed towards the window when the field is disabled.
+/// Style sheets resolve `palette()` in the active colours whatever the state, so the colours
+/// are written out.
+QString chipStyleSheet(const QPalette& palette, bool enabled)
+{
+    QColor background = palette.color(QPalette::Active, QPalette::Highlight);
+    QColor text = palette.color(QPalette::Active, QPalette::HighlightedText);
+    if (!enabled) {
+        background = blend(background, palette.color(QPalette::Active, QPalette::Window), 0.6);
+        text = blend(text, background, 0.4);
+    }
+    // The × gets a hover shade of its own: a raised tool button paints its panel in colours
+    // that can hide the text colour of the chip.
+    const QColor hover = blend(background, text, 0.3);
+    return QStringLiteral("#tokenChip { background: %1; border-radius: 9px; }"
+                          "QLabel { color: %2; }"
+                          "QToolButton { color: %2; background: transparent; border: none; border-radius: 8px;"
+                          " padding: 0px 3px; }"
+                          "QToolButton:hover { background: %3; }")
+        .arg(background.name(), text.name(), hover.name());
+}
+
 } // namespace
 
 ExtensionTokenField::ExtensionTokenField(QWidget* parent)
     : QWidget(parent)
 {
     m_scroll = new QScrollArea(this);
+    // The entry alone takes the focus: a focused scroll area would swallow the typed keys.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvas = new QWidget;
     m_canvas->setObjectName(QStringLiteral("tokenCanvas"));
@@ -34,6 +65,7 @@ ExtensionTokenField::ExtensionTokenField(QWidget* parent)
     m_entry->installEventFilter(this);
     connect(m_entry, &QLineEdit::textEdited, this, &ExtensionTokenField::onEntryEdited);
     connect(m_entry, &QLineEdit::returnPressed, this, &ExtensionTokenField::onEntryReturnPressed);
+    connect(m_entry, &QLineEdit::cursorPositionChanged, this, &ExtensionTokenField::scrollEntryIntoView);
     setFocusProxy(m_entry);
 }
 
@@ -73,6 +105,9 @@ bool ExtensionTokenField::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
+    if (watched == m_entry && event->type() == QEvent::FocusIn) {
+        scrollEntryIntoView();
+    }
     if (watched == m_entry && event->type() == QEvent::FocusOut) {
         // Leaving the field ends the token being typed, as a comma would.
         onEntryReturnPressed();
@@ -85,6 +120,24 @@ void ExtensionTokenField::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_scroll->setGeometry(rect());
     placeChips();
+}
+
+void ExtensionTokenField::mousePressEvent(QMouseEvent* event)
+{
+    // Presses on the canvas, a chip or its label come up to here; only the entry and a chip's
+    // × keep theirs.
+    m_entry->setFocus(Qt::MouseFocusReason);
+    m_entry->end(false);
+    scrollEntryIntoView();
+    event->accept();
+}
+
+void ExtensionTokenField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
+        styleChips();
+    }
 }
 
 void ExtensionTokenField::onEntryEdited(const QString& text)
@@ -128,8 +181,6 @@ void ExtensionTokenField::rebuildChips()
     for (qsizetype i = 0; i < m_tokens.size(); ++i) {
         auto* chip = new QFrame(m_canvas);
         chip->setObjectName(QStringLiteral("tokenChip"));
-        chip->setStyleSheet(QStringLiteral("#tokenChip { background: palette(highlight); border-radius: 9px; }"
-                                           "QLabel, QToolButton { color: palette(highlighted-text); }"));
         auto* layout = new QHBoxLayout(chip);
         layout->setContentsMargins(8, 1, 2, 1);
         layout->setSpacing(2);
@@ -137,14 +188,27 @@ void ExtensionTokenField::rebuildChips()
         auto* remove = new QToolButton(chip);
         remove->setObjectName(QStringLiteral("removeToken"));
         remove->setText(QStringLiteral("×"));
-        remove->setAutoRaise(true);
         remove->setFocusPolicy(Qt::NoFocus);
         connect(remove, &QToolButton::clicked, this, [this, i] { removeToken(i); });
         layout->addWidget(remove);
         chip->show();
         m_chips.append(chip);
     }
+    styleChips();
     placeChips();
+}
+
+void ExtensionTokenField::styleChips()
+{
+    const QString styleSheet = chipStyleSheet(palette(), isEnabled());
+    for (QWidget* chip : std::as_const(m_chips)) {
+        chip->setStyleSheet(styleSheet);
+    }
+}
+
+void ExtensionTokenField::scrollEntryIntoView()
+{
+    m_scroll->ensureWidgetVisible(m_entry, 0, Gap);
 }
 
 void ExtensionTokenField::placeChips()
@@ -169,4 +233,5 @@ void ExtensionTokenField::placeChips()
     }
     m_entry->setGeometry(x, y, std::max(MinimumEntryWidth, width - Gap - x), lineHeight);
     m_canvas->resize(width, y + lineHeight + Gap);
+    scrollEntryIntoView();
 }

@@ -8,8 +8,9 @@ class QScrollArea;
 
 /// The extension token field: a chip editor keeping an ordered list of texts. A comma or
 /// Return ends the token being typed; Backspace in an empty entry removes the last token, and
-/// each chip has a button that removes it. The program can replace the whole content without
-/// being told; every change the user makes is reported with `tokensEdited`.
+/// each chip has a button that removes it. A click anywhere else in the field types after the
+/// last chip. The program can replace the whole content without being told; every change the
+/// user makes is reported with `tokensEdited`. Disabled, the field shows its chips dimmed.
 class ExtensionTokenField : public QWidget {
     Q_OBJECT
 public:
@@ -31,12 +32,16 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void onEntryEdited(const QString& text);
     void onEntryReturnPressed();
     void rebuildChips();
     void placeChips();
+    void styleChips();
+    void scrollEntryIntoView();
 
     QStringList m_tokens;
     QScrollArea* m_scroll = nullptr;

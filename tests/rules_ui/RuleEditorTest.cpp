@@ -3,12 +3,67 @@
 #include "tests/monitor/SoundFixtures.h"
 #include "tests/rules_ui/RulesHarness.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
+
+/// How far apart two colours are, 0 to 441.
+double colourDistance(const QColor& a, const QColor& b)
+{
+    return std::hypot(a.red() - b.red(), a.green() - b.green(), a.blue() - b.blue());
+}
+
+/// How much the middle of a painted button stands out from its most common colour there: a
+/// glyph that cannot be seen gives little.
+double glyphContrast(const QImage& image)
+{
+    const QRect middle(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    QHash<QRgb, int> counts;
+    for (int y = middle.top(); y <= middle.bottom(); ++y) {
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    const QRgb background = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(), [](auto a, auto b) {
+                                return a.second < b.second;
+                            })->first;
+    double contrast = 0;
+    for (auto [colour, count] : counts.asKeyValueRange()) {
+        contrast = std::max(contrast, colourDistance(QColor(colour), QColor(background)));
+    }
+    return contrast;
+}
+
+QList<QWidget*> liveChips(ExtensionTokenField& field)
+{
+    QList<QWidget*> chips;
+    for (QWidget* chip : field.findChildren<QWidget*>(QStringLiteral("tokenChip"))) {
+        if (chip->isVisibleTo(&field)) {
+            chips.append(chip);
+        }
+    }
+    std::sort(chips.begin(), chips.end(),
+              [](QWidget* a, QWidget* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    return chips;
+}
+
+/// The colour of a chip's own background, left of its label.
+QColor chipColour(QWidget& chip)
+{
+    const QImage image = chip.grab().toImage();
+    return image.pixelColor(4, image.height() / 2);
+}
 
 const QString TooLong = QStringLiteral(
     "Error!:The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n");
@@ -681,6 +736,129 @@ private slots:
         QVERIFY(harness.run());
         QCOMPARE(harness.rules, RuleList{stored});
         QCOMPARE(harness.sounds.calls, sound ? QStringList{QStringLiteral("play ") + good} : QStringList());
+    }
+
+    void aClickAnywhereButACrossTypesAfterTheLastChip_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("empty canvas") << QStringLiteral("canvas");
+        QTest::newRow("chip label") << QStringLiteral("label");
+        QTest::newRow("chip edge") << QStringLiteral("chip");
+    }
+
+    void aClickAnywhereButACrossTypesAfterTheLastChip()
+    {
+        QFETCH(QString, target);
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            harness.editor()->patternField->setFocus();
+        });
+        harness.then([&] {
+            ExtensionTokenField& field = *harness.tokenField();
+            QWidget* chip = liveChips(field).first();
+            if (target == QLatin1String("canvas")) {
+                QWidget* canvas = field.findChild<QWidget*>(QStringLiteral("tokenCanvas"));
+                QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() - 2, 1));
+            } else if (target == QLatin1String("label")) {
+                QTest::mouseClick(chip->findChild<QLabel*>(), Qt::LeftButton);
+            } else {
+                QTest::mouseClick(chip, Qt::LeftButton, {}, QPoint(3, chip->height() / 2));
+            }
+            QVERIFY(field.entry()->hasFocus());
+            QCOMPARE(QApplication::focusWidget(), field.entry());
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("gif,"));
+            QCOMPARE(field.tokens(), (QStringList{".mp4", ".zip", ".html", ".png", "gif"}));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void theTypingPointStaysInViewOnTheThirdRow()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            ExtensionTokenField& field = *harness.tokenField();
+            QTest::mouseClick(liveChips(field).first()->findChild<QLabel*>(), Qt::LeftButton);
+            QTest::keyClicks(field.entry(), QStringLiteral("jpeg,webp,tiff,"));
+            QTest::keyClicks(field.entry(), QStringLiteral("so"));
+            const QList<QWidget*> chips = liveChips(field);
+            QCOMPARE(chips.size(), 7);
+            QVERIFY(field.entry()->y() > chips[3]->y()); // rows below the first two
+            QVERIFY(chips[3]->y() > chips[0]->y());
+            auto* scroll = field.findChild<QScrollArea*>();
+            QVERIFY(scroll->verticalScrollBar()->value() > 0);
+            const QRect typingPoint = field.entry()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            const QRect shown(field.entry()->mapTo(scroll->viewport(), typingPoint.topLeft()), typingPoint.size());
+            QVERIFY(scroll->viewport()->rect().contains(shown));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void aDisabledFieldShowsItsChipsDimmedAndTheirCrossesDoNothing()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        QColor enabledColour;
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            enabledColour = chipColour(*liveChips(*harness.tokenField()).first());
+            harness.choose(harness.editor()->presets, QStringLiteral("/media/*"));
+        });
+        harness.then([&] {
+            ExtensionTokenField& field = *harness.tokenField();
+            QVERIFY(!field.isEnabled());
+            QWidget* chip = liveChips(field).first();
+            const QColor window = field.palette().color(QPalette::Window);
+            const QColor dimmed = chipColour(*chip);
+            QVERIFY2(colourDistance(dimmed, window) < colourDistance(enabledColour, window) / 2,
+                     qPrintable(dimmed.name() + u' ' + enabledColour.name()));
+            QTest::mouseClick(chip->findChild<QToolButton*>(QStringLiteral("removeToken")), Qt::LeftButton);
+            QCOMPARE(field.tokens().size(), 4);
+            harness.editor()->patternField->clear();
+            QTest::keyClicks(harness.editor()->patternField, QStringLiteral("/tmp/*"));
+        });
+        harness.then([&] {
+            ExtensionTokenField& field = *harness.tokenField();
+            QVERIFY(field.isEnabled());
+            QWidget* chip = liveChips(field).first();
+            QCOMPARE(chipColour(*chip), enabledColour);
+            QTest::mouseClick(chip->findChild<QToolButton*>(QStringLiteral("removeToken")), Qt::LeftButton);
+        });
+        harness.then([&] {
+            QCOMPARE(harness.tokenField()->tokens(), (QStringList{".zip", ".html", ".png"}));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
+    void aChipsCrossStaysVisibleUnderThePointer()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            auto* cross =
+                liveChips(*harness.tokenField()).first()->findChild<QToolButton*>(QStringLiteral("removeToken"));
+            const double resting = glyphContrast(cross->grab().toImage());
+            cross->setAttribute(Qt::WA_UnderMouse, true);
+            const double hovered = glyphContrast(cross->grab().toImage());
+            cross->setAttribute(Qt::WA_UnderMouse, false);
+            QVERIFY2(resting > 120, qPrintable(QString::number(resting)));
+            QVERIFY2(hovered > 120, qPrintable(QString::number(hovered)));
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
     }
 
     void tenSheetsLeaveNothingBehind()
