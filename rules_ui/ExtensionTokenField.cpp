@@ -66,7 +66,8 @@ ExtensionTokenField::ExtensionTokenField(QWidget* parent)
     connect(m_entry, &QLineEdit::textEdited, this, &ExtensionTokenField::onEntryEdited);
     connect(m_entry, &QLineEdit::returnPressed, this, &ExtensionTokenField::onEntryReturnPressed);
     connect(m_entry, &QLineEdit::cursorPositionChanged, this, &ExtensionTokenField::scrollEntryIntoView);
-    setFocusProxy(m_entry);
+    // No focus proxy: Tab would stop at the field's own place in the focus chain as well as at
+    // the entry's, and the editor places the entry.
 }
 
 void ExtensionTokenField::setTokens(const QStringList& tokens)

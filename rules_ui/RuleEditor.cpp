@@ -105,6 +105,8 @@ void RuleEditor::createExtensionField(const QStringList& tokens)
     field->setObjectName(QStringLiteral("ExtensionTokenField"));
     field->setGeometry(m_sheet->tokenSlot->rect());
     field->setTokens(tokens);
+    // Made after the sheet's other controls, the field would otherwise come last on Tab.
+    QWidget::setTabOrder(m_sheet->triggers, field->entry());
     m_tokenField = field;
     // The connection ends with the field or the editor's sheet, whichever goes first.
     QObject::connect(field, &ExtensionTokenField::tokensEdited, m_sheet.get(), [this] { onExtensionTokensChanged(); });

@@ -861,6 +861,60 @@ private slots:
         QVERIFY(harness.run());
     }
 
+    void tabWalksTheEditorTopToBottomLeftToRight_data()
+    {
+        QTest::addColumn<bool>("editForm");
+        QTest::addColumn<QStringList>("order");
+        // Disabled controls are passed over: the add form opens without Browse and Play.
+        QTest::newRow("add form") << false
+                                  << QStringList{"pattern", "pattern browse", "presets", "trigger", "extensions",
+                                                 "action",  "options",        "cancel",  "save"};
+        QTest::newRow("edit form of a sound rule")
+            << true << QStringList{"pattern", "pattern browse", "presets", "trigger", "extensions", "action",
+                                   "options", "options browse", "play",    "cancel",  "save"};
+    }
+
+    void tabWalksTheEditorTopToBottomLeftToRight()
+    {
+        QFETCH(bool, editForm);
+        QFETCH(QStringList, order);
+        RulesHarness harness;
+        harness.useRules({makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QStringLiteral(".png"),
+                                   QStringLiteral("Play Sound"), QStringLiteral("/tmp/tone.aiff"))});
+        if (editForm) {
+            harness.then([&] { harness.selectRow(0); });
+        }
+        harness.then([&] { harness.click(editForm ? RulesControl::Edit : RulesControl::Add); });
+        harness.then([&] {
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            harness.editor()->patternField->setFocus();
+        });
+        harness.then([&] {
+            RuleEditorSheet& editor = *harness.editor();
+            const QHash<QWidget*, QString> names = {{editor.patternField, "pattern"},
+                                                    {editor.patternBrowse, "pattern browse"},
+                                                    {editor.presets, "presets"},
+                                                    {editor.triggers, "trigger"},
+                                                    {harness.tokenField()->entry(), "extensions"},
+                                                    {editor.actions, "action"},
+                                                    {editor.optionsField, "options"},
+                                                    {editor.optionsBrowse, "options browse"},
+                                                    {editor.play, "play"},
+                                                    {editor.cancel, "cancel"},
+                                                    {editor.save, "save"}};
+            QStringList walked;
+            for (qsizetype i = 0; i <= order.size(); ++i) {
+                QWidget* focused = QApplication::focusWidget();
+                walked << names.value(focused, focused ? focused->metaObject()->className() : "nothing");
+                QTest::keyClick(focused, Qt::Key_Tab);
+            }
+            QCOMPARE(walked, order + QStringList{"pattern"}); // and round again
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
     void tenSheetsLeaveNothingBehind()
     {
         RulesHarness harness;
