@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -54,6 +55,16 @@ void RuleEditorSheet::closeEvent(QCloseEvent* event)
     // The editor has no close control of its own: Cancel or a save closes it.
     event->ignore();
     m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = RulesWindowId::RuleEditor});
+}
+
+void RuleEditorSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Escape cancels, as in any dialog; an open popup list takes it for itself first.
+    if (event->matches(QKeySequence::Cancel)) {
+        postControl(EditorControl::Cancel);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QLabel* RuleEditorSheet::addLabel(const QString& text, const QRect& place)

@@ -13,8 +13,8 @@ class RuleTextField;
 enum class EditorForm { Add, Edit };
 
 /// The rule editor's window (window 3), window-modal over the rules window: its controls at
-/// their fixed places. User actions become control events of window 3; a close request
-/// becomes a close event, which the editor ignores.
+/// their fixed places. User actions become control events of window 3, Escape the event of
+/// Cancel; a close request becomes a close event, which the editor ignores.
 class RuleEditorSheet : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +34,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLabel* addLabel(const QString& text, const QRect& place);

@@ -915,6 +915,66 @@ private slots:
         QVERIFY(harness.run());
     }
 
+    void escapeCancelsWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("pattern field") << QStringLiteral("pattern");
+        QTest::newRow("extension entry") << QStringLiteral("extensions");
+        QTest::newRow("trigger popup, closed") << QStringLiteral("trigger");
+        QTest::newRow("save button") << QStringLiteral("save");
+    }
+
+    void escapeCancelsWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
+        RulesHarness harness;
+        harness.useRules({downloadsRule()});
+        harness.then([&] { harness.selectRow(0); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            RuleEditorSheet& editor = *harness.editor();
+            editor.patternField->setText(QStringLiteral("/tmp/changed/*"));
+            const QHash<QString, QWidget*> widgets = {{"pattern", editor.patternField},
+                                                      {"extensions", harness.tokenField()->entry()},
+                                                      {"trigger", editor.triggers},
+                                                      {"save", editor.save}};
+            widgets[focus]->setFocus();
+            QTest::keyClick(widgets[focus], Qt::Key_Escape);
+        });
+        harness.then([&] {
+            QVERIFY(!harness.editor());
+            QCOMPARE(harness.window().focusWidget(), &harness.window().list()); // as after Cancel
+            harness.closeWindow();
+        });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules, RuleList{downloadsRule()});
+        QVERIFY(harness.messages().isEmpty());
+    }
+
+    void escapeInAnOpenPopupOnlyClosesThePopup()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            QVERIFY(QTest::qWaitForWindowActive(harness.editor()));
+            QComboBox* triggers = harness.editor()->triggers;
+            triggers->setFocus();
+            triggers->showPopup();
+            QTRY_VERIFY(QApplication::activePopupWidget());
+            QTest::keyClick(triggers->view(), Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor());
+            QVERIFY(harness.editor()->isVisible());
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+    }
+
     void tenSheetsLeaveNothingBehind()
     {
         RulesHarness harness;
