@@ -142,7 +142,9 @@ private:
 void openRulesWindow(RulesContext& context, QWidget& mainWindow)
 {
     context.dialogs.activateSelf();
-    RulesWindow window(context.events);
+    // A child window of the main window: the window manager keeps it above that one (transient
+    // for it), so a click on the disabled main window cannot bury the one window taking input.
+    RulesWindow window(context.events, &mainWindow);
     const QRect over = mainWindow.frameGeometry();
     QPoint place = over.center() - QPoint(window.width() / 2, window.height() / 2);
     // The main window hangs under the tray icon, often at a screen edge: keep this one whole.
@@ -154,6 +156,8 @@ void openRulesWindow(RulesContext& context, QWidget& mainWindow)
     window.move(place);
     window.show();
     mainWindow.setEnabled(false);
+    // Disabling a widget disables its child windows too; this one stays usable.
+    window.setEnabled(true);
 
     RulesManager manager(context, window);
     manager.updateRulesLabel();

@@ -3,7 +3,7 @@
 class QWidget;
 struct RulesContext;
 
-/// Opens the rules window centred over `mainWindow`, which stays disabled meanwhile; runs the
-/// window's own loop over the program event queue until it is closed (or the program quits),
-/// then closes it and returns.
+/// Opens the rules window centred over `mainWindow` and kept above it, while `mainWindow` stays
+/// disabled; runs the window's own loop over the program event queue until it is closed (or the
+/// program quits), then closes it and returns.
 void openRulesWindow(RulesContext& context, QWidget& mainWindow);

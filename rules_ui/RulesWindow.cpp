@@ -10,8 +10,10 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+// A dialog-type window: X11 window managers are told that a window stays above its parent
+// (WM_TRANSIENT_FOR) only for dialogs and tool windows.
 RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_events(events)
 {
     setObjectName(QStringLiteral("RulesWindow"));

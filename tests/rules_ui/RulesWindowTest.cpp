@@ -1,6 +1,7 @@
 #include "tests/rules_ui/RulesHarness.h"
 
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -43,6 +44,32 @@ private slots:
         QVERIFY(harness.run());
         QVERIFY(harness.mainWindow.isEnabled());
         QVERIFY(harness.dialogs.shown().front().kind == ShownDialog::Kind::ActivateSelf);
+    }
+
+    /// Transient for the main window (WM_TRANSIENT_FOR under X11), so the window manager keeps
+    /// it above: a click on the disabled main window must not bury the window that takes input.
+    void theWindowIsAChildWindowOfTheMainWindowAndStaysUsable()
+    {
+        RulesHarness harness;
+        harness.useDefaultRules();
+        harness.then([&] {
+            RulesWindow& window = harness.window();
+            QVERIFY(window.isWindow());
+            QCOMPARE(window.parentWidget(), &harness.mainWindow);
+            QVERIFY(window.windowHandle());
+            QCOMPARE(window.windowHandle()->transientParent(), harness.mainWindow.windowHandle());
+            QVERIFY(!harness.mainWindow.isEnabled());
+            QVERIFY(window.isEnabled());
+            QVERIFY(window.list().isEnabled());
+            harness.click(RulesControl::Add);
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor()); // the buttons still answer
+            harness.editorClick(harness.editor()->cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
+        QVERIFY(harness.mainWindow.isEnabled());
     }
 
     void selectionAndDoubleClickEnableRemoveAndEditOnly()
