@@ -1,6 +1,7 @@
 #include "platform/FileChooser.h"
 
 #include "platform/ApplicationFilterModel.h"
+#include "platform/DialogParent.h"
 #include "platform/ModalTracker.h"
 
 #include <QFileDialog>
@@ -12,7 +13,7 @@ QtFileChooser::QtFileChooser(ModalTracker& tracker)
 
 QString QtFileChooser::chooseFolder(const QString& title, const QString& startFolder)
 {
-    QFileDialog dialog(nullptr, title, startFolder);
+    QFileDialog dialog(dialogParentWindow(), title, startFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     QString folder = run(dialog);
@@ -24,7 +25,7 @@ QString QtFileChooser::chooseFolder(const QString& title, const QString& startFo
 
 QString QtFileChooser::chooseFile(const QString& title, const QString& startFolder, const QStringList& nameFilters)
 {
-    QFileDialog dialog(nullptr, title, startFolder);
+    QFileDialog dialog(dialogParentWindow(), title, startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     QStringList filters = nameFilters;
     // Every file can be chosen: what counts is whether it plays, not its name.
@@ -35,7 +36,7 @@ QString QtFileChooser::chooseFile(const QString& title, const QString& startFold
 
 QString QtFileChooser::chooseApplication(const QString& title, const QString& startFolder)
 {
-    QFileDialog dialog(nullptr, title, startFolder);
+    QFileDialog dialog(dialogParentWindow(), title, startFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     // A proxy model filters only Qt's own dialog; a native one would list every file.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,5 +1,6 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/DialogParent.h"
 #include "platform/ModalTracker.h"
 
 #include <QApplication>
@@ -48,22 +49,26 @@ int QtDialogs::showAlert(const QString& title, const QString& message, const QSt
 {
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
     const int defaultResult = buttons.size() == 1 ? 1 : defaultButton;
-    // Closed without a click (only when the program quits under it): the rightmost button.
-    return run(title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt, buttons.front().result);
+    // Closed without a click (only when the program quits under it): the rightmost button. An
+    // alert comes from the program, not from one of its windows, so it opens on its own.
+    return run(nullptr, title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt,
+               buttons.front().result);
 }
 
 int QtDialogs::messageBox(const QString& title, const QString& message, int flags)
 {
-    const QPointer<QWidget> keyWindow = QApplication::activeWindow();
+    // Over the window whose action it answers, not somewhere else on the screen.
+    QWidget* const over = dialogParentWindow();
+    const QPointer<QWidget> keyWindow = QApplication::activeWindow() ? QApplication::activeWindow() : over;
     const std::vector<DialogButton> buttons = messageBoxButtons(flags, m_language);
     int result = MessageBoxResult::Ok;
     if (buttons.empty()) {
-        run(title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), MessageBoxResult::Ok}},
+        run(over, title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), MessageBoxResult::Ok}},
             MessageBoxResult::Ok, std::nullopt, MessageBoxResult::Ok);
     } else {
         const bool hasCancel = buttons.size() == 3;
         // Escape means Cancel where there is one; Yes/No boxes must be answered with a button.
-        result = run(title, message, messageBoxIcon(flags), buttons, MessageBoxResult::Yes,
+        result = run(over, title, message, messageBoxIcon(flags), buttons, MessageBoxResult::Yes,
                      hasCancel ? std::optional(MessageBoxResult::Cancel) : std::nullopt, buttons.back().result);
     }
     if (keyWindow && keyWindow->isVisible()) {
@@ -89,7 +94,7 @@ void QtDialogs::activateSelf()
     }
 }
 
-int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon,
+int QtDialogs::run(QWidget* parent, const QString& title, const QString& message, DialogIcon icon,
                    const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult,
                    int fallback)
 {
@@ -98,7 +103,8 @@ int QtDialogs::run(const QString& title, const QString& message, DialogIcon icon
     }
     const ModalTracker::Guard modal(m_tracker);
 
-    QMessageBox box;
+    // The parent outlives the box: the windows close only from their own loops, which wait below it.
+    QMessageBox box(parent);
     box.setWindowTitle(QApplication::applicationDisplayName());
     box.setTextFormat(Qt::PlainText);
     box.setText(title);

@@ -5,6 +5,7 @@
 #include <optional>
 
 class ModalTracker;
+class QWidget;
 
 /// The dialogs as `QMessageBox`es, run modally on the main thread.
 class QtDialogs final : public Dialogs {
@@ -18,11 +19,11 @@ public:
     void activateSelf() override;
 
 private:
-    /// Shows the box with the buttons (right to left) and waits; answers the clicked button's
-    /// result, or `fallback` when the box closed without a click. Escape clicks the button
-    /// answering `escapeResult`, a lone button, or nothing.
-    int run(const QString& title, const QString& message, DialogIcon icon, const std::vector<DialogButton>& buttons,
-            int defaultResult, std::optional<int> escapeResult, int fallback);
+    /// Shows the box over `parent` (centred on the screen without one) with the buttons (right
+    /// to left) and waits; answers the clicked button's result, or `fallback` when the box closed
+    /// without a click. Escape clicks the button answering `escapeResult`, a lone button, or nothing.
+    int run(QWidget* parent, const QString& title, const QString& message, DialogIcon icon,
+            const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult, int fallback);
 
     ModalTracker& m_tracker;
     const QString m_language;

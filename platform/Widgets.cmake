@@ -3,6 +3,7 @@
 # entries).
 add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
+    DialogParent.cpp DialogParent.h
     Dialogs.cpp Dialogs.h
     QtDialogs.cpp QtDialogs.h
     ScriptedDialogs.cpp ScriptedDialogs.h

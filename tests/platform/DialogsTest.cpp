@@ -36,6 +36,8 @@ struct SeenBox {
     QString text;
     QString informativeText;
     bool trackedAsModal = false;
+    QWidget* parent = nullptr;
+    QRect geometry;
 };
 
 /// Waits (bounded) for the next modal message box, records it and clicks the titled button.
@@ -61,6 +63,8 @@ void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenB
         seen.text = box->text();
         seen.informativeText = box->informativeText();
         seen.trackedAsModal = tracker.isModalOpen();
+        seen.parent = box->parentWidget();
+        seen.geometry = box->geometry();
         for (QAbstractButton* button : buttons) {
             if (button->text() == clickTitle) {
                 button->click();
@@ -83,6 +87,10 @@ private slots:
     void realBoxes_data();
     void realBoxes();
     void messageBoxRestoresActiveWindow();
+    void messageBoxOpensOverTheActiveWindow_data();
+    void messageBoxOpensOverTheActiveWindow();
+    void choosersOpenOverTheActiveWindow_data();
+    void choosersOpenOverTheActiveWindow();
     void quitClosesWhateverIsOpenAsCancelled_data();
     void quitClosesWhateverIsOpenAsCancelled();
     void applicationChooserListsOnlyWhatCanBeLaunched();
@@ -235,6 +243,96 @@ void DialogsTest::messageBoxRestoresActiveWindow()
 
     QCOMPARE(seen.titlesLeftToRight, QStringList{"OK"});
     QTRY_COMPARE(QApplication::activeWindow(), &rulesWindow);
+}
+
+void DialogsTest::messageBoxOpensOverTheActiveWindow_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("active window") << QStringLiteral("window");
+    // The screen flash covers the screen but never takes the focus: the box is not its child.
+    QTest::newRow("window under a flash overlay") << QStringLiteral("overlay");
+    // A chooser has just closed over the window-modal editor, which is not active again yet.
+    QTest::newRow("editor after a chooser") << QStringLiteral("chooser");
+}
+
+void DialogsTest::messageBoxOpensOverTheActiveWindow()
+{
+    QFETCH(QString, situation);
+    QWidget rulesWindow;
+    rulesWindow.setGeometry(0, 300, 800, 300); // off the screen's centre, where a parentless box goes
+    rulesWindow.show();
+    rulesWindow.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &rulesWindow);
+    QWidget overlay(nullptr, Qt::FramelessWindowHint | Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    QWidget editor(&rulesWindow, Qt::Dialog);
+    QWidget* expected = &rulesWindow;
+    ModalTracker tracker;
+    if (situation == QLatin1String("overlay")) {
+        overlay.setGeometry(0, 0, 800, 600);
+        overlay.show();
+    } else if (situation == QLatin1String("chooser")) {
+        editor.setWindowModality(Qt::WindowModal);
+        editor.setGeometry(100, 350, 600, 200);
+        editor.show();
+        editor.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &editor);
+        QTimer::singleShot(20, [] {
+            if (QWidget* chooser = QApplication::activeModalWidget(); chooser && chooser->inherits("QFileDialog")) {
+                chooser->close();
+            }
+        });
+        QtFileChooser(tracker).chooseFile(QStringLiteral("Select an AIFF audio file"), QDir::tempPath(), {});
+        QCOMPARE(QApplication::activeWindow(), nullptr); // what the box meets
+        expected = &editor;
+    }
+
+    QtDialogs dialogs(tracker, QStringLiteral("en"));
+    SeenBox seen;
+    answerNextBox(tracker, QStringLiteral("OK"), seen);
+    dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("The File Path Pattern cannot be empty.\n"), 8);
+
+    QCOMPARE(seen.parent, expected);
+    const QPoint offCentre = seen.geometry.center() - expected->geometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 8,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+    QTRY_COMPARE(QApplication::activeWindow(), expected);
+}
+
+void DialogsTest::choosersOpenOverTheActiveWindow_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("folder chooser") << true;
+    QTest::newRow("file chooser") << false;
+}
+
+void DialogsTest::choosersOpenOverTheActiveWindow()
+{
+    QFETCH(bool, folder);
+    QWidget editor;
+    editor.setGeometry(0, 300, 800, 300);
+    editor.show();
+    editor.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &editor);
+
+    ModalTracker tracker;
+    QtFileChooser chooser(tracker);
+    QWidget* parent = nullptr;
+    bool seen = false;
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            seen = true;
+            parent = dialog->parentWidget();
+            dialog->reject();
+        }
+    });
+    watchdog.start(20);
+    const QString chosen = folder ? chooser.chooseFolder(QStringLiteral("Select file or folder"), QDir::tempPath())
+                                  : chooser.chooseFile(QStringLiteral("Select an AIFF audio file"), QString(), {});
+
+    QVERIFY(seen);
+    QCOMPARE(chosen, QString());
+    QCOMPARE(parent, &editor);
 }
 
 void DialogsTest::quitClosesWhateverIsOpenAsCancelled_data()
