@@ -1,6 +1,7 @@
 #include "rules_ui/RulesWindow.h"
 
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/CutShortTipDelegate.h"
 #include "rules_ui/RulesIds.h"
 
 #include <QCloseEvent>
@@ -37,6 +38,7 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
+    m_list->setItemDelegate(new CutShortTipDelegate(m_list));
     m_controls.insert(RulesControl::List, m_list);
     connect(m_list, &QTreeWidget::itemClicked, this, [this] { postControl(RulesControl::List); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(RulesControl::List); });

@@ -1,6 +1,9 @@
 #include "tests/rules_ui/RulesHarness.h"
 
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <QWindow>
 
 namespace {
@@ -70,6 +73,45 @@ private slots:
         harness.then([&] { harness.closeWindow(); });
         QVERIFY(harness.run());
         QVERIFY(harness.mainWindow.isEnabled());
+    }
+
+    void aCellCutShortShowsItsWholeTextAsToolTip_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("tip");
+        QTest::newRow("long extension list") << 0 << 2 << true;
+        QTest::newRow("long pattern") << 0 << 0 << true;
+        QTest::newRow("extensions that fit") << 1 << 2 << false;
+        QTest::newRow("pattern that fits") << 1 << 0 << false;
+        QTest::newRow("trigger") << 0 << 1 << false;
+    }
+
+    void aCellCutShortShowsItsWholeTextAsToolTip()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(bool, tip);
+        RulesHarness harness;
+        harness.useRules({makeRule(QStringLiteral("/home/*/Documents/projects/2025/reports/quarterly/drafts/final/*"),
+                                   QStringLiteral("Modified"), QStringLiteral(".deb,.appimage,.zip,.sh,.rpm,.tar,.xz"),
+                                   QStringLiteral("Log Event")),
+                          makeRule(QStringLiteral("/tmp/short/*"), QStringLiteral("Deleted"), QStringLiteral(".pdf"),
+                                   QStringLiteral("Flash Screen"))});
+        harness.then([&] {
+            QTreeWidget& list = harness.window().list();
+            QTreeWidgetItem* item = list.topLevelItem(row);
+            const QString text = item->text(column);
+            const QPoint place =
+                list.visualItemRect(item).topLeft() + QPoint(list.header()->sectionPosition(column) + 20, 3);
+            QHelpEvent help(QEvent::ToolTip, place, list.viewport()->mapToGlobal(place));
+            QApplication::sendEvent(list.viewport(), &help);
+            // Every cell's text is unique, so the tip shows this text only when this cell put it there.
+            QCOMPARE(QToolTip::isVisible() && QToolTip::text() == text, tip);
+            QToolTip::hideText();
+            harness.closeWindow();
+        });
+        QVERIFY(harness.run());
     }
 
     void selectionAndDoubleClickEnableRemoveAndEditOnly()
