@@ -60,9 +60,7 @@ private:
             onListClicked();
             break;
         case RulesControl::Add:
-            runAddRuleSheet(m_context, m_window);
-            saveAndReload();
-            updateAddButton();
+            addRule();
             break;
         case RulesControl::Edit:
             if (const int row = m_window.selectedRow(); row >= 0) {
@@ -78,6 +76,18 @@ private:
             break;
         default:
             break;
+        }
+    }
+
+    void addRule()
+    {
+        const qsizetype before = m_context.rules.size();
+        runAddRuleSheet(m_context, m_window);
+        saveAndReload();
+        updateAddButton();
+        // The new rule is the last row of the rebuilt list, which starts at its top.
+        if (m_context.rules.size() > before) {
+            m_window.scrollToLastRow();
         }
     }
 

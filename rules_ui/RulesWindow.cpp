@@ -75,6 +75,13 @@ void RulesWindow::refillRuleRows(const RuleList& rules)
     }
 }
 
+void RulesWindow::scrollToLastRow()
+{
+    if (const int count = m_list->topLevelItemCount(); count > 0) {
+        m_list->scrollToItem(m_list->topLevelItem(count - 1));
+    }
+}
+
 void RulesWindow::removeRow(int row)
 {
     const QSignalBlocker blocker(m_list);

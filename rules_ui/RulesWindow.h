@@ -25,6 +25,8 @@ public:
 
     /// Removes every row and adds one per rule, in list order.
     void refillRuleRows(const RuleList& rules);
+    /// Scrolls the list so that its last row is in view.
+    void scrollToLastRow();
     /// Removes the row at `row`.
     void removeRow(int row);
     /// The selected row, or -1.

@@ -114,6 +114,31 @@ private slots:
         QVERIFY(harness.run());
     }
 
+    void aNewRuleIsScrolledIntoView()
+    {
+        RulesHarness harness;
+        harness.useRules(numberedRules(20));
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            QTest::keyClicks(harness.editor()->patternField, QStringLiteral("/tmp/new/*"));
+            harness.editorClick(harness.editor()->save);
+        });
+        harness.then([&] {
+            QTreeWidget& list = harness.window().list();
+            QCOMPARE(list.topLevelItemCount(), 21);
+            // Rows, not columns: the four columns are wider together than the list.
+            const auto rowShown = [&](int row) {
+                const QRect rect = list.visualItemRect(list.topLevelItem(row));
+                return rect.top() >= 0 && rect.bottom() <= list.viewport()->rect().bottom();
+            };
+            QVERIFY(rowShown(20));
+            QVERIFY(!rowShown(0)); // it did scroll
+            harness.closeWindow();
+        });
+        QVERIFY(harness.run());
+        QCOMPARE(harness.rules.last().filePattern, QStringLiteral("/tmp/new/*"));
+    }
+
     void selectionAndDoubleClickEnableRemoveAndEditOnly()
     {
         RulesHarness harness;
