@@ -66,8 +66,8 @@ ExtensionTokenField::ExtensionTokenField(QWidget* parent)
     connect(m_entry, &QLineEdit::textEdited, this, &ExtensionTokenField::onEntryEdited);
     connect(m_entry, &QLineEdit::returnPressed, this, &ExtensionTokenField::onEntryReturnPressed);
     connect(m_entry, &QLineEdit::cursorPositionChanged, this, &ExtensionTokenField::scrollEntryIntoView);
-    // No focus proxy: Tab would stop at the field's own place in the focus chain as well as at
-    // the entry's, and the editor places the entry.
+    // Deliberately no focus proxy: Tab would then stop at the field's own place in the focus
+    // chain besides the entry's; the editor puts the entry where it belongs.
 }
 
 void ExtensionTokenField::setTokens(const QStringList& tokens)

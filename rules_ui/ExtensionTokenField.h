@@ -10,7 +10,8 @@ class QScrollArea;
 /// Return ends the token being typed; Backspace in an empty entry removes the last token, and
 /// each chip has a button that removes it. A click anywhere else in the field types after the
 /// last chip. The program can replace the whole content without being told; every change the
-/// user makes is reported with `tokensEdited`. Disabled, the field shows its chips dimmed.
+/// user makes is reported with `tokensEdited`. Disabled, the field shows its chips dimmed and
+/// their buttons do nothing.
 class ExtensionTokenField : public QWidget {
     Q_OBJECT
 public:
