@@ -1,5 +1,7 @@
 #include "shell/WindowPlacement.h"
 
+#include <algorithm>
+
 namespace {
 
 bool containsWithEdges(const QRect& screen, QPoint point)
@@ -43,6 +45,11 @@ QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanel
     // Compared with the width, not the right edge: only a screen at x = 0 pushes the window back.
     if (pointer.x() + half >= screenWidth && firstScreenHolding(screens, QPoint(screenWidth, 0)) == screen) {
         x = screenWidth - MainWindowWidth;
+    }
+    // A tray at the left of a panel, or a tray host that gives no icon position (the pointer may
+    // be anywhere), would otherwise leave part of the window off the screen.
+    if (screen >= 0) {
+        x = std::max(x, screens[screen].x());
     }
     return QPoint(x, topPanelHeight);
 }

@@ -14,5 +14,6 @@ inline constexpr int MainWindowHeight = 530;
 int screenUnderPointer(const QList<QRect>& screens, QPoint pointer);
 
 /// Where the main window's top-left corner goes when it drops down: centred on the pointer, just
-/// below the top panel, pushed back inside on the right only on a screen whose left edge is at 0.
+/// below the top panel, pushed back inside on the right only on a screen whose left edge is at 0,
+/// and never left of the left edge of the screen under the pointer.
 QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight);
