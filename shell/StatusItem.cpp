@@ -45,7 +45,8 @@ StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, Progr
     m_tray = std::make_unique<QSystemTrayIcon>(shown);
     m_tray->setToolTip(QStringLiteral("Pathwarden"));
     connect(m_tray.get(), &QSystemTrayIcon::activated, this, [&events](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger) {
+        // A quick second click arrives as DoubleClick: it is a click all the same.
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
             events.post({.kind = ProgramEventKind::StatusItemClick});
         }
     });

@@ -19,7 +19,8 @@ StatusIcon statusIconFor(bool watching, bool darkAppearance);
 /// missing or unreadable.
 QIcon loadIconImage(const QString& path);
 
-/// The tray icon. A primary click becomes the status-item event of the program event queue.
+/// The tray icon. Every primary click, a quick second one too, becomes the status-item event of
+/// the program event queue.
 class StatusItem : public QObject {
     Q_OBJECT
 public:

@@ -168,12 +168,11 @@ locate_tray()
     eval "$geometry"
 }
 
-# Clicks the tray icon. Two clicks closer than the double-click interval (400 ms) would make a
-# double click, which does not toggle the window, so a click waits a little first, as a user would.
+# Clicks the tray icon. Every click toggles the window, a quick second one too (it arrives as a
+# double click).
 click_tray()
 {
     local X Y WIDTH HEIGHT SCREEN WINDOW
-    sleep 0.5
     locate_tray
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 }
