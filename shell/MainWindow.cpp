@@ -135,6 +135,13 @@ void MainWindow::refillWatchPathView(const QStringList& paths)
     }
 }
 
+void MainWindow::scrollToWatchPath(int row)
+{
+    if (QTreeWidgetItem* item = m_watchPaths->topLevelItem(row)) {
+        m_watchPaths->scrollToItem(item);
+    }
+}
+
 QString MainWindow::selectedWatchPath() const
 {
     const QList<QTreeWidgetItem*> selected = m_watchPaths->selectedItems();

@@ -68,6 +68,8 @@ public:
 
     /// Shows the list of watch paths, one row per path, each with the folder icon.
     void refillWatchPathView(const QStringList& paths);
+    /// Scrolls the watch path list until row `row` is in view.
+    void scrollToWatchPath(int row);
     /// The text of the selected watch path row; empty when none is selected.
     QString selectedWatchPath() const;
     bool hasSelectedWatchPath() const;

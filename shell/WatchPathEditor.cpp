@@ -26,11 +26,11 @@ void WatchPathEditor::addWatchPath()
     // A name with a line break is refused silently, as a duplicate is when dropped.
     if (!chosen.isEmpty() && fitsOnOneLine(chosen)) {
         m_state.watchPaths.append(chosen);
-        m_window.refillWatchPathView(m_state.watchPaths);
+        showAppendedPaths();
         saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
-    updateRemainingLabel();
+    updateControls();
 }
 
 void WatchPathEditor::removeWatchPath()
@@ -41,7 +41,7 @@ void WatchPathEditor::removeWatchPath()
         saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
-    updateRemainingLabel();
+    updateControls();
 }
 
 void WatchPathEditor::useDefaultWatchPaths()
@@ -62,9 +62,7 @@ void WatchPathEditor::useDefaultWatchPaths()
 
 void WatchPathEditor::onListClicked()
 {
-    m_window.button(MainControl::AddWatchPath)->setEnabled(m_state.watchPaths.size() < MaxWatchPaths);
-    // A selected row implies the list has rows.
-    m_window.button(MainControl::RemoveWatchPath)->setEnabled(m_window.hasSelectedWatchPath());
+    updateControls();
 }
 
 void WatchPathEditor::addDroppedPaths(const QStringList& paths)
@@ -78,19 +76,24 @@ void WatchPathEditor::addDroppedPaths(const QStringList& paths)
         }
     }
     if (added) {
-        m_window.refillWatchPathView(m_state.watchPaths);
+        showAppendedPaths();
         saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
-    // Drops keep the label and Add truthful too.
-    updateRemainingLabel();
-    onListClicked();
+    updateControls();
 }
 
 void WatchPathEditor::refresh()
 {
     m_window.refillWatchPathView(m_state.watchPaths);
-    updateRemainingLabel();
+    updateControls();
+}
+
+void WatchPathEditor::showAppendedPaths()
+{
+    m_window.refillWatchPathView(m_state.watchPaths);
+    // New paths go at the end, which a long list may hold below what it shows.
+    m_window.scrollToWatchPath(static_cast<int>(m_state.watchPaths.size()) - 1);
 }
 
 QString WatchPathEditor::droppedWatchPath(QString path) const
@@ -117,7 +120,11 @@ QString WatchPathEditor::droppedWatchPath(QString path) const
     return path;
 }
 
-void WatchPathEditor::updateRemainingLabel()
+void WatchPathEditor::updateControls()
 {
     m_window.setRemainingText(remainingWatchPathsText(m_state.watchPaths.size()));
+    m_window.button(MainControl::AddWatchPath)->setEnabled(m_state.watchPaths.size() < MaxWatchPaths);
+    // Refilling the list clears its selection, so after a change this disables Remove; a selected
+    // row implies the list has rows.
+    m_window.button(MainControl::RemoveWatchPath)->setEnabled(m_window.hasSelectedWatchPath());
 }

@@ -23,13 +23,16 @@ public:
     /// Items dropped on the list: each becomes a watch path of its own, and the list is saved.
     void addDroppedPaths(const QStringList& paths);
 
-    /// Shows the list and the remaining-paths label as the list stands.
+    /// Shows the list, the remaining-paths label, Add and Remove as the list stands.
     void refresh();
 
 private:
     /// A dropped item's path as it would be stored; empty when it adds nothing.
     QString droppedWatchPath(QString path) const;
-    void updateRemainingLabel();
+    /// Refills the list view and scrolls to its last row, where appended paths are.
+    void showAppendedPaths();
+    /// The label, Add (disabled at the limit) and Remove (enabled by a selection) after any change.
+    void updateControls();
 
     AppState& m_state;
     MainWindow& m_window;

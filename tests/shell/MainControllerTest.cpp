@@ -36,6 +36,18 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+/// A watch paths file of `count` folders that exist under `home`.
+void writeExistingWatchPaths(const QString& home, const QString& pathsFile, int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = home + QStringLiteral("/folder-%1/").arg(i);
+        QVERIFY(QDir().mkpath(folder));
+        lines += folder.toUtf8() + '\n';
+    }
+    writeBytes(pathsFile, lines);
+}
+
 /// The shared harness, with the status icons of the build tree and the main window's helpers.
 class MainProgram : public Program {
 public:
@@ -343,6 +355,87 @@ private slots:
         program.click(MainControl::WatchPaths);
         QVERIFY(!program.enabled(MainControl::AddWatchPath));
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 0 more Watch Paths"));
+    }
+
+    void addRemoveAndLabelFollowEveryChange_data()
+    {
+        QTest::addColumn<int>("pathsBefore");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("addEnabled");
+        QTest::addColumn<bool>("removeEnabled");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("loaded at start") << 3 << "none" << true << false << "13";
+        QTest::newRow("hand-edited file of more than 16") << 20 << "none" << false << false << "-4";
+        QTest::newRow("the 16th added") << 15 << "add" << false << false << "0";
+        QTest::newRow("the 16th dropped") << 15 << "drop" << false << false << "0";
+        QTest::newRow("one of 16 removed") << 16 << "remove" << true << false << "1";
+        QTest::newRow("the last removed") << 1 << "remove" << true << false << "16";
+        QTest::newRow("defaults instead of 16") << 16 << "default" << true << false << "12";
+    }
+
+    void addRemoveAndLabelFollowEveryChange()
+    {
+        QFETCH(int, pathsBefore);
+        QFETCH(QString, change);
+        MainProgram program;
+        const QString home = program.home.path();
+        writeExistingWatchPaths(home, program.locations.watchPathsFile(), pathsBefore);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/new")));
+        program.start();
+        if (change == QStringLiteral("add")) {
+            program.chooser.queueChoice(home + QStringLiteral("/new/"));
+            program.click(MainControl::AddWatchPath);
+        } else if (change == QStringLiteral("drop")) {
+            program.drop({home + QStringLiteral("/new")});
+        } else if (change == QStringLiteral("remove")) {
+            program.selectWatchPath(0);
+            program.click(MainControl::WatchPaths);
+            QVERIFY(program.enabled(MainControl::RemoveWatchPath));
+            program.click(MainControl::RemoveWatchPath);
+        } else if (change == QStringLiteral("default")) {
+            program.dialogs.queueAnswer(MessageBoxResult::Yes);
+            program.click(MainControl::DefaultWatchPaths);
+        }
+        // No click in the list after the change: the controls follow the list by themselves.
+        QTEST(program.enabled(MainControl::AddWatchPath), "addEnabled");
+        QTEST(program.enabled(MainControl::RemoveWatchPath), "removeEnabled");
+        QFETCH(QString, remaining);
+        QCOMPARE(program.remainingText(), QStringLiteral("You can add up to %1 more Watch Paths").arg(remaining));
+    }
+
+    void aPathAddedToALongListIsScrolledIntoView_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("added with the chooser") << false;
+        QTest::newRow("dropped") << true;
+    }
+
+    void aPathAddedToALongListIsScrolledIntoView()
+    {
+        QFETCH(bool, dropped);
+        MainProgram program;
+        const QString home = program.home.path();
+        writeExistingWatchPaths(home, program.locations.watchPathsFile(), 15);
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/new")));
+        program.start();
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(QTest::qWaitForWindowExposed(&program.window()));
+        auto* list = static_cast<QTreeWidget*>(program.window().control(MainControl::WatchPaths));
+        // Rows are wider than the list (long paths are cut at the right): only heights count.
+        const auto rowInView = [list](int row) {
+            const QRect place = list->visualItemRect(list->topLevelItem(row));
+            return place.top() >= 0 && place.bottom() <= list->viewport()->rect().bottom();
+        };
+        QVERIFY(!rowInView(14));
+
+        if (dropped) {
+            program.drop({home + QStringLiteral("/new")});
+        } else {
+            program.chooser.queueChoice(home + QStringLiteral("/new/"));
+            program.click(MainControl::AddWatchPath);
+        }
+        QCOMPARE(list->topLevelItemCount(), 16);
+        QVERIFY(rowInView(15));
     }
 
     void droppedItemsBecomeWatchPaths()
