@@ -50,6 +50,7 @@ public:
             std::fprintf(stderr, "tool tip: %s\n", qPrintable(text));
         }
     }
+    void watchingStarted() override {}
     void watchingStopped() override {}
 };
 

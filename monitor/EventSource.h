@@ -17,13 +17,15 @@ class EventSource : public QObject {
 public:
     using QObject::QObject;
 
-    /// Starts reporting the activity under `paths` from now on. False when nothing was started.
+    /// Starts reporting the activity under `paths` from now on. False when nothing was started;
+    /// the reason has then been raised as a warning.
     virtual bool start(const WatchPathList& paths) = 0;
 
 signals:
     /// One batch of records, gathered for about the latency after its first record.
     void batchReady(const RawBatch& batch);
-    /// Something the user should know: not everything under the watch paths is watched.
+    /// Something the user should know: not everything under the watch paths is watched, or
+    /// nothing could be (raised from `start` itself).
     void warningRaised(const QString& text);
     /// Every folder that existed under the watch paths at the start is now watched.
     void scanFinished();

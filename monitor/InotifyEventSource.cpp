@@ -1,5 +1,7 @@
 #include "monitor/InotifyEventSource.h"
 
+#include <cstdio>
+
 InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, QObject* parent)
     : EventSource(parent)
     , m_latency(latency)
@@ -21,7 +23,11 @@ bool InotifyEventSource::start(const WatchPathList& paths)
     }
     InotifyWorker::Output& output = *this;
     auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output);
-    if (!worker->open()) {
+    QString failure;
+    if (!worker->open(failure)) {
+        std::fprintf(stderr, "Pathwarden: %s\n", qPrintable(failure));
+        m_warningText = failure;
+        emit warningRaised(failure);
         return false;
     }
     m_worker = std::move(worker);

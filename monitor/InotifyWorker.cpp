@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -49,6 +50,17 @@ std::string realPathOf(const std::string& path)
     return resolved ? std::string(resolved.get()) : path;
 }
 
+/// Why no inotify instance could be made, in the user's terms.
+QString inotifyInitFailure(int error)
+{
+    if (error == EMFILE) {
+        return QStringLiteral("Watching could not start: the system's limit of inotify instances was reached "
+                              "(fs.inotify.max_user_instances).");
+    }
+    return QStringLiteral("Watching could not start: inotify is not available (%1).")
+        .arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
 } // namespace
 
 InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output)
@@ -63,11 +75,16 @@ InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::millisecon
     }
 }
 
-bool InotifyWorker::open()
+bool InotifyWorker::open(QString& failure)
 {
     m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!m_inotify.isValid()) {
+        failure = inotifyInitFailure(errno);
+        return false;
+    }
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-    if (!m_inotify.isValid() || !m_wake.isValid()) {
+    if (!m_wake.isValid()) {
+        failure = QStringLiteral("Watching could not start: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     // Without the mount table, mounts go unreported; everything else still works.

@@ -33,8 +33,9 @@ public:
 
     InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output);
 
-    /// Creates the inotify instance and the wake-up descriptor. False when either fails.
-    bool open();
+    /// Creates the inotify instance and the wake-up descriptor. False when either fails, with
+    /// `failure` saying why.
+    bool open(QString& failure);
     /// Scans and reports until `requestStop`.
     void run();
     /// Asks `run` to return soon; callable from any thread.

@@ -30,12 +30,14 @@ void Watcher::startWatching()
     connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
     m_source = std::move(source);
     if (!m_source->start(m_paths)) {
-        stopWatching();
+        stopWatching(); // the reason stays in the tool tip
         return;
     }
     m_isWatching = true;
+    // Warnings of the new source come later, through the event loop.
     m_view.setStatusToolTip(QString());
     m_view.setStatusText(QStringLiteral("Status: Watching..."));
+    m_view.watchingStarted();
 }
 
 void Watcher::stopWatching()

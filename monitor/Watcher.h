@@ -23,7 +23,8 @@ public:
     ~Watcher() override;
 
     /// Starts watching a copy of the current watch paths. An empty list, or a source that cannot
-    /// be made, starts nothing and shows nothing; a source that does not start ends stopped.
+    /// be made, starts nothing and shows nothing; a source that does not start ends stopped, its
+    /// reason in the status tool tip. A start that succeeds clears the tool tip.
     void startWatching();
     /// Stops watching, dropping records not yet delivered, and shows "Status: Stopped".
     void stopWatching();

@@ -114,11 +114,10 @@ void MainController::setUp()
 
     m_watchPathEditor = std::make_unique<WatchPathEditor>(m_state, *m_window, *m_watcher);
     m_watchPathEditor->refresh();
-    m_window->showWatchingDisplay(false);
-    updateStatusIcon();
+    refreshWatchingDisplay();
     if (m_state.preferences.watchAtStart() && !m_watcher->isWatching()) {
+        // The label, like the rest of the display, says what starting achieved.
         startSequence();
-        setStatusText(QStringLiteral("Status: Watching..."));
     }
     refreshMenuChecks();
     hideMainWindow();
@@ -237,16 +236,21 @@ void MainController::dispatchControl(int id)
 void MainController::startSequence()
 {
     m_watcher->startWatching();
-    // The display follows what starting achieved: a start that began nothing stays stopped.
-    const bool watching = m_watcher->isWatching();
-    m_window->showWatchingDisplay(watching);
-    updateStatusIcon();
+    // A start that began nothing stays stopped.
+    refreshWatchingDisplay();
 }
 
 void MainController::stopSequence()
 {
     m_watcher->stopWatching();
-    m_window->showWatchingDisplay(false);
+    refreshWatchingDisplay();
+}
+
+void MainController::refreshWatchingDisplay()
+{
+    if (m_window) {
+        m_window->showWatchingDisplay(m_watcher->isWatching());
+    }
     updateStatusIcon();
 }
 
@@ -368,8 +372,15 @@ void MainController::setStatusToolTip(const QString& text)
     }
 }
 
+void MainController::watchingStarted()
+{
+    refreshWatchingDisplay();
+}
+
 void MainController::watchingStopped()
 {
+    // Also a restart after a change of the watch paths, which may not start again.
+    refreshWatchingDisplay();
     if (m_window) {
         m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());
     }

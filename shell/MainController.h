@@ -42,6 +42,7 @@ public:
 
     void setStatusText(const QString& text) override;
     void setStatusToolTip(const QString& text) override;
+    void watchingStarted() override;
     void watchingStopped() override;
 
 private:
@@ -49,6 +50,8 @@ private:
     void dispatchControl(int id);
     void startSequence();
     void stopSequence();
+    /// Buttons, spinner, events list and tray icon as `isWatching` says.
+    void refreshWatchingDisplay();
     void toggleWatching();
     void toggleMainWindow();
     void showMainWindow();

@@ -50,6 +50,7 @@ class RecordingView final : public WatchStatusView {
 public:
     void setStatusText(const QString& text) override { statusTexts.append(text); }
     void setStatusToolTip(const QString& text) override { toolTip = text; }
+    void watchingStarted() override {}
     void watchingStopped() override { ++stops; }
     QStringList statusTexts;
     QString toolTip;

@@ -31,6 +31,7 @@ class RecordingView final : public WatchStatusView {
 public:
     void setStatusText(const QString& text) override { statusTexts.append(text); }
     void setStatusToolTip(const QString&) override {}
+    void watchingStarted() override {}
     void watchingStopped() override {}
     QStringList statusTexts;
 };
