@@ -11,6 +11,7 @@
 #include "platform/ModalTracker.h"
 #include "platform/QtDialogs.h"
 #include "shell/AppState.h"
+#include "shell/ApplicationIcon.h"
 #include "shell/MainController.h"
 #include "shell/OsGate.h"
 #include "shell/QuitSignals.h"
@@ -43,6 +44,8 @@ int main(int argc, char* argv[])
 
     const Locations locations = Locations::linux();
     createDataFolder(locations);
+    // Alerts and message boxes show it, as do the windows.
+    QApplication::setWindowIcon(loadApplicationIcon(locations.resourcesFolder));
 
     ModalTracker modalTracker;
     QtDialogs dialogs(modalTracker, firstPreferredLanguage());

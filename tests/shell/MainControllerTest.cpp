@@ -1,6 +1,7 @@
 #include "shell/MainController.h"
 
 #include "monitor/Watcher.h"
+#include "shell/ApplicationIcon.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
 #include "tests/doubles/PipeRescue.h"
@@ -96,6 +97,15 @@ private slots:
         QVERIFY(!program.enabled(MainControl::RemoveWatchPath));
         QVERIFY(!program.enabled(MainControl::ClearEvents));
         QVERIFY(!program.enabled(MainControl::Events));
+    }
+
+    void theApplicationIconIsFoundBesideTheResources()
+    {
+        // The build tree lays the icon out as the package installs it.
+        const QIcon icon = loadApplicationIcon(QStringLiteral(PATHWARDEN_TEST_RESOURCES_DIR "/"));
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(QSize(48, 48)));
+        QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
     }
 
     void pipesAtTheFilePlacesReadAsUnreadable()

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QIcon>
+
+/// The program's own icon, for its windows, alerts and message boxes: the icon files installed
+/// beside the resources folder (`<prefix>/share/icons/hicolor/`, which the build tree mirrors),
+/// else the icon theme's "com.qelvo.Pathwarden"; null when neither has it.
+QIcon loadApplicationIcon(const QString& resourcesFolder);
