@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Watching as a user meets it: the window from the tray, Start, a download, a rename, a move to
-# the Trash and a folder filled at once, each logged by a "Log Event" rule (the log file is what
-# the checks read), Stop, and Quit rewriting the rules and watch paths files.
+# Watching as a user meets it: the window from the tray, Start, a download, a rename, a browser's
+# download (renamed into place when complete), a move to the Trash and a folder filled at once,
+# each logged by a "Log Event" rule (the log file is what the checks read), Stop, and Quit
+# rewriting the rules and watch paths files.
 # Usage: watching.sh PATH_TO_PATHWARDEN
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -17,6 +18,7 @@ echo "kept for the Trash" >"$watched/report.txt"
 write_rules \
     "$downloads/*|Created|.deb|||Log Event|" \
     "$downloads/*|Created|.probe|||Log Event|" \
+    "$downloads/*|Renamed|.deb|||Log Event|" \
     "$trash/*|Created|.probe|||Log Event|" \
     "$watched/*|Created||||Log Event|" \
     "$watched/*|Renamed||||Log Event|" \
@@ -69,6 +71,19 @@ rename_logged()
     mv "$watched/old-name.txt" "$watched/new-name.txt"
     await_logged Renamed "$watched/old-name.txt" 30
     await_logged Renamed "$watched/new-name.txt" 30
+}
+
+browser_download_logged()
+{
+    trap 'rm -f "$downloads/tool.deb.part" "$downloads/tool.deb"' EXIT
+    # As a browser downloads: under a temporary name, renamed to the real one once complete.
+    echo "a package, part one" >"$downloads/tool.deb.part"
+    echo "and part two" >>"$downloads/tool.deb.part"
+    mv "$downloads/tool.deb.part" "$downloads/tool.deb"
+    await_logged Renamed "$downloads/tool.deb" 30
+    if logged Created "$downloads/tool.deb" || logged Renamed "$downloads/tool.deb.part"; then
+        fail "the finished download was logged otherwise than once as Renamed"
+    fi
 }
 
 trash_logged()
@@ -129,6 +144,7 @@ quit_rewrites_files()
 run_scenario "Start from the window opened by a tray click" 30 start_watching
 run_scenario "a download logged and listed within about two seconds" 10 download_logged
 run_scenario "a rename giving two Renamed events" 10 rename_logged
+run_scenario "a finished browser download logged once, as Renamed" 10 browser_download_logged
 run_scenario "a move into the Trash giving Moved to Trash for both paths" 10 trash_logged
 run_scenario "a new folder created and filled at once, every file reported" 15 new_folder_logged
 run_scenario "Stop, nothing logged while stopped, Start again" 20 stop_and_start_again
