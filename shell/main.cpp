@@ -6,6 +6,7 @@
 #include "monitor/ScreenFlash.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
+#include "platform/DisplayServer.h"
 #include "platform/FileChooser.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
@@ -19,6 +20,8 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QSysInfo>
+
+#include <vector>
 
 namespace {
 
@@ -34,7 +37,16 @@ void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
+    // Kept alive as long as the application object, which holds on to them.
+    QByteArrayList arguments = applicationArguments(QByteArrayList(argv, argv + argc), DisplayEnvironment::current());
+    std::vector<char*> argumentPointers;
+    for (QByteArray& argument : arguments) {
+        argumentPointers.push_back(argument.data());
+    }
+    argumentPointers.push_back(nullptr);
+    int argumentCount = static_cast<int>(arguments.size());
+
+    QApplication application(argumentCount, argumentPointers.data());
     QApplication::setApplicationName(QStringLiteral("Pathwarden"));
     QApplication::setDesktopFileName(QStringLiteral("com.qelvo.Pathwarden"));
     QApplication::setQuitOnLastWindowClosed(false);
