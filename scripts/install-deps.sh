@@ -7,10 +7,12 @@ packages=(
     # build
     cmake ninja-build pkg-config g++ make
     qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
-    libglib2.0-dev
+    libglib2.0-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     # running without a display, and the tests that drive a real tray
     xvfb trayer xdotool x11-utils imagemagick dbus
+    # a StatusNotifierItem tray host of the tests' own (Python with GLib's D-Bus)
+    python3-gi
     # test certificates for the update check over HTTPS; checking the desktop entry
     openssl desktop-file-utils
     # the fuzzers (libFuzzer with clang)

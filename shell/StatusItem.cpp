@@ -1,12 +1,16 @@
 #include "shell/StatusItem.h"
 
 #include "platform/ProgramEventQueue.h"
+#include "shell/TrayHostWatcher.h"
 
 #include <QPixmap>
 
 namespace {
 
 constexpr int IconWidthPoints = 12;
+
+/// How long the icon waits for a tray host at most: a panel comes within seconds of the login.
+constexpr std::chrono::seconds LongestTrayHostWait(60);
 
 const char* const IconFiles[] = {"app_icon.png", "inv_app_icon.png", "dimmed_app_icon.png"};
 
@@ -33,21 +37,34 @@ QIcon loadIconImage(const QString& path)
 
 StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events, QObject* parent)
     : QObject(parent)
+    , m_events(events)
     , m_icon(initial)
 {
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         m_images[i] = loadIconImage(resourcesFolder + QString::fromLatin1(IconFiles[i]));
     }
-    const QIcon& shown = m_images[static_cast<std::size_t>(initial)];
-    if (shown.isNull()) {
+    if (m_images[static_cast<std::size_t>(initial)].isNull()) {
         return;
     }
-    m_tray = std::make_unique<QSystemTrayIcon>(shown);
+    m_hostWatcher = std::make_unique<TrayHostWatcher>(QDBusConnection::sessionBus());
+    if (m_hostWatcher->iconCanBeMadeNow()) {
+        install();
+        return;
+    }
+    connect(m_hostWatcher.get(), &TrayHostWatcher::waitEnded, this, &StatusItem::install);
+    m_hostWatcher->waitForHost(LongestTrayHostWait);
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::install()
+{
+    m_tray = std::make_unique<QSystemTrayIcon>(m_images[static_cast<std::size_t>(m_icon)]);
     m_tray->setToolTip(QStringLiteral("Pathwarden"));
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [&events](QSystemTrayIcon::ActivationReason reason) {
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A quick second click arrives as DoubleClick: it is a click all the same.
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            events.post({.kind = ProgramEventKind::StatusItemClick});
+            m_events.post({.kind = ProgramEventKind::StatusItemClick});
         }
     });
     m_tray->show();
@@ -56,11 +73,13 @@ StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, Progr
 void StatusItem::setIcon(StatusIcon icon)
 {
     const QIcon& image = m_images[static_cast<std::size_t>(icon)];
-    if (!m_tray || image.isNull()) {
+    if (image.isNull() || (!m_tray && !m_hostWatcher)) {
         return;
     }
     m_icon = icon;
-    m_tray->setIcon(image);
+    if (m_tray) {
+        m_tray->setIcon(image);
+    }
 }
 
 QRect StatusItem::geometry() const
@@ -70,5 +89,6 @@ QRect StatusItem::geometry() const
 
 void StatusItem::remove()
 {
+    m_hostWatcher.reset();
     m_tray.reset();
 }

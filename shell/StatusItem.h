@@ -8,6 +8,7 @@
 #include <memory>
 
 class ProgramEventQueue;
+class TrayHostWatcher;
 
 /// The three tray icons: watching on a light panel, watching on a dark panel, and not watching.
 enum class StatusIcon { Watching = 0, WatchingDark = 1, Dimmed = 2 };
@@ -25,13 +26,17 @@ class StatusItem : public QObject {
     Q_OBJECT
 public:
     /// Loads "app_icon.png", "inv_app_icon.png" and "dimmed_app_icon.png" from `resourcesFolder`
-    /// and shows the icon `initial`. Without that icon's image there is no tray icon at all.
+    /// and shows the icon `initial` as soon as a tray host is there to show it (see
+    /// TrayHostWatcher). Without that icon's image there is no tray icon at all.
     StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events,
                QObject* parent = nullptr);
+    ~StatusItem() override;
 
-    /// Shows another icon; nothing when there is no tray icon or that image is missing.
+    /// Shows another icon, or the next one made; nothing when there is no tray icon or that
+    /// image is missing.
     void setIcon(StatusIcon icon);
     StatusIcon icon() const { return m_icon; }
+    /// True once the tray icon is made; it may still wait for a tray host.
     bool isInstalled() const { return m_tray != nullptr; }
     /// Where the tray icon is on the screen; empty when unknown.
     QRect geometry() const;
@@ -39,7 +44,11 @@ public:
     void remove();
 
 private:
+    void install();
+
+    ProgramEventQueue& m_events;
     std::array<QIcon, 3> m_images;
+    std::unique_ptr<TrayHostWatcher> m_hostWatcher;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     StatusIcon m_icon;
 };

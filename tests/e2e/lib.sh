@@ -53,7 +53,8 @@ wait_for()
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.1f", b - a }'; }
 
-# Makes the private folders, starts Xvfb on a free display and trayer on its top edge.
+# Makes the private folders, starts Xvfb on a free display and trayer on its top edge (no tray
+# when $2 is "no-tray").
 e2e_setup()
 {
     program=$1
@@ -74,15 +75,18 @@ e2e_setup()
     trap 'exit 141' PIPE
 
     exec {display_fd}>"$work/display"
-    Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    # -noreset keeps what is set on the root window while no client is connected.
+    Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     e2e_pids+=($!)
     exec {display_fd}>&-
     wait_for 100 test -s "$work/display" || fail "Xvfb did not start"
     DISPLAY=:$(cat "$work/display")
     export DISPLAY
     wait_for 100 xdpyinfo || fail "the display $DISPLAY did not answer"
-    trayer --edge top --align right --widthtype request --height "$PanelHeight" >/dev/null 2>&1 &
-    e2e_pids+=($!)
+    if [ "${2:-}" != no-tray ]; then
+        trayer --edge top --align right --widthtype request --height "$PanelHeight" >/dev/null 2>&1 &
+        e2e_pids+=($!)
+    fi
 }
 
 e2e_cleanup()
@@ -112,13 +116,13 @@ write_rules() { mkdir -p "$data" && printf '%s\n' "$@" >"$rules_file"; }
 # Writes the watch paths file, one path per argument.
 write_paths() { mkdir -p "$data" && printf '%s\n' "$@" >"$paths_file"; }
 
-# Starts the program and waits for its tray icon to sit in the panel.
-start_program()
+# Starts the program, with no session bus unless $bus_address names one.
+launch_program()
 {
     (
         HOME=$home XDG_RUNTIME_DIR=$runtime XDG_DATA_HOME=$data XDG_CONFIG_HOME=$config \
             XDG_CACHE_HOME=$home/.cache XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg \
-            DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$program" >"$work/program.log" 2>&1 &
+            DBUS_SESSION_BUS_ADDRESS=${bus_address:-unix:path=$work/no-bus} "$program" >"$work/program.log" 2>&1 &
         echo $! >"$work/program.pid"
         wait $! && echo 0 >"$work/program.status" || echo $? >"$work/program.status"
     ) &
@@ -126,6 +130,12 @@ start_program()
     wait_for 50 test -s "$work/program.pid" || fail "the program did not start"
     program_pid=$(cat "$work/program.pid")
     e2e_pids+=("$program_pid")
+}
+
+# Starts the program and waits for its tray icon to sit in the panel.
+start_program()
+{
+    launch_program
     wait_for 100 find_tray || fail "no tray icon appeared in the panel"
     tray=$(find_tray)
 }

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The tray of today's desktops: a StatusNotifierItem host (as KDE Plasma's panel or GNOME's
+# AppIndicator extension is one) that comes after the program, on a session bus of the test's own
+# and with no XEmbed tray. The icon registers once the host is there; each Activate (the panel's
+# click, which gives no position: the window follows the pointer) toggles the window, which stays
+# on the screen wherever the pointer is; the icon follows watching.
+# Usage: status_notifier_host.sh PATH_TO_PATHWARDEN
+set -euo pipefail
+if [ -z "${PATHWARDEN_E2E_BUS:-}" ]; then
+    if ! command -v dbus-run-session >/dev/null; then
+        echo "SKIP: dbus-run-session is not installed"
+        exit 77
+    fi
+    PATHWARDEN_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
+# The host is Debian's Python with its GObject bindings (python3-gi), whatever python3 is first
+# on the path.
+require_tools gdbus xprop /usr/bin/python3
+if ! /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null; then
+    echo "SKIP: python3-gi is not installed"
+    exit 77
+fi
+e2e_setup "$1" no-tray
+# The strip a panel would reserve along the top; the window drops down below it.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0,$PanelHeight,1280,$((800 - PanelHeight))"
+
+bus_address=$DBUS_SESSION_BUS_ADDRESS
+items=$work/items
+launch_program
+wait_for 100 grep -q "no system tray yet" "$work/program.log" ||
+    fail "the program did not say that it waits for a tray"
+/usr/bin/python3 "$(dirname "$0")/sni_host.py" "$items" 2>"$work/host.log" &
+e2e_pids+=($!)
+
+# Calls a method of the registered item's StatusNotifierItem interface (or $3's) and prints the reply.
+call_item()
+{
+    local service path
+    read -r service path <"$items"
+    gdbus call --session --dest "$service" --object-path "$path" --method "${3:-org.kde.StatusNotifierItem}.$1" $2
+}
+
+activate() { call_item Activate "0 0" >/dev/null; }
+
+icon_pixels() { call_item Get "org.kde.StatusNotifierItem IconPixmap" org.freedesktop.DBus.Properties | md5sum; }
+
+icon_registers()
+{
+    wait_for 100 test -s "$items" || fail "the icon did not register with the tray host that came after it"
+}
+
+# Moves the pointer to x = $1, activates the icon and expects the window's left edge at x = $2.
+window_left_edge_follows_pointer()
+{
+    xdotool mousemove "$1" 300
+    activate
+    wait_for 50 main_window || fail "Activate did not show the window"
+    window_origin
+    echo "pointer at x = $1: the window at x = $WX, y = $WY"
+    [ "$WX" = "$2" ] || fail "with the pointer at x = $1 the window's left edge is at x = $WX, not $2"
+    [ "$WY" -ge "$PanelHeight" ] || fail "the window (y = $WY) covers the top panel"
+    activate
+    wait_for 50 eval '! main_window' || fail "a second Activate did not hide the window"
+}
+
+window_stays_on_screen()
+{
+    window_left_edge_follows_pointer 100 0
+    window_left_edge_follows_pointer 640 350
+    window_left_edge_follows_pointer 1250 700
+}
+
+icon_follows_watching()
+{
+    local idle
+    idle=$(icon_pixels)
+    xdotool mousemove 640 300
+    activate
+    wait_for 50 main_window || fail "Activate did not show the window"
+    click_control "$StartButton"
+    wait_for 50 test "$(icon_pixels)" != "$idle" || fail "the icon did not change when watching started"
+    click_control "$StopButton"
+    wait_for 50 test "$(icon_pixels)" = "$idle" || fail "the icon was not dimmed again when watching stopped"
+}
+
+run_scenario "the icon registers with a tray host that comes after the program" 15 icon_registers
+run_scenario "the window toggles on Activate and stays on the screen wherever the pointer is" 30 window_stays_on_screen
+run_scenario "the icon follows watching" 15 icon_follows_watching
+run_scenario "Quit from the options menu" 15 quit_from_menu
+e2e_finish
