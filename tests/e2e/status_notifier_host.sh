@@ -34,17 +34,18 @@ wait_for 100 grep -q "no system tray yet" "$work/program.log" ||
 /usr/bin/python3 "$(dirname "$0")/sni_host.py" "$items" 2>"$work/host.log" &
 e2e_pids+=($!)
 
-# Calls a method of the registered item's StatusNotifierItem interface (or $3's) and prints the reply.
+# Calls METHOD of INTERFACE on the registered item with the arguments after them; prints the reply.
 call_item()
 {
-    local service path
+    local method=$1 interface=$2 service path
+    shift 2
     read -r service path <"$items"
-    gdbus call --session --dest "$service" --object-path "$path" --method "${3:-org.kde.StatusNotifierItem}.$1" $2
+    gdbus call --session --dest "$service" --object-path "$path" --method "$interface.$method" "$@"
 }
 
-activate() { call_item Activate "0 0" >/dev/null; }
+activate() { call_item Activate org.kde.StatusNotifierItem 0 0 >/dev/null; }
 
-icon_pixels() { call_item Get "org.kde.StatusNotifierItem IconPixmap" org.freedesktop.DBus.Properties | md5sum; }
+icon_pixels() { call_item Get org.freedesktop.DBus.Properties org.kde.StatusNotifierItem IconPixmap | md5sum; }
 
 icon_registers()
 {
