@@ -11,8 +11,9 @@ class QPushButton;
 class QTreeWidget;
 
 /// The rules window (window 2): the list of rules (a cell cut short shows its whole text as
-/// its tool tip), the remaining-rules label and the four buttons at their fixed places. Clicks become control events
-/// and the close button a close event of window 2; the window decides nothing itself.
+/// its tool tip), the remaining-rules label and the four buttons at their fixed places. Clicks
+/// become control events and the close button a close event of window 2; the window decides
+/// nothing itself.
 class RulesWindow : public QWidget {
     Q_OBJECT
 public:
