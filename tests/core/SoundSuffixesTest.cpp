@@ -17,7 +17,7 @@ TEST(SoundSuffixesTest, PlayIsOfferedForEveryDecodedSuffixInItsExactCase)
         {u"/home/ann/beep.flac", true},
         {u"/home/ann/beep.ogg", true},
         {u"/usr/share/sounds/freedesktop/stereo/bell.oga", true},
-        {u"/home/ann/a.aiff.bak", true}, // anywhere in the text, as designed
+        {u"/home/ann/a.aiff.bak", true}, // anywhere in the text, not only at the end
         {u"/x/Old.AIFF", false},         // compared exactly
         {u"/home/ann/beep.WAV", false},
         {u"/home/ann/beep.mp3", false},

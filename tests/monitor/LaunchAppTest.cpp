@@ -219,7 +219,7 @@ void LaunchAppTest::failedStartIsLoggedNotShown_data()
                                                    << "cannot start";
 }
 
-/// The design does not look at how the opening went: no box, but the developer's log says why.
+/// A program that fails to start shows no box: the opening is not watched, but the log says why.
 void LaunchAppTest::failedStartIsLoggedNotShown()
 {
     QFETCH(QString, application);
