@@ -104,6 +104,11 @@ e2e_cleanup()
     local pid
     for pid in ${e2e_running:-} "${e2e_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    # The program is no child of this shell, so `wait` does not wait for it; it saves its lists
+    # when it ends, and removing its home under it fails.
+    if [ -n "${program_pid:-}" ]; then
+        wait_for 50 program_ended || kill -KILL "$program_pid" 2>/dev/null || true
+    fi
     # E2E_SHOTS=folder keeps the screen crops the checks compared.
     if [ -n "${E2E_SHOTS:-}" ] && [ -d "$work/shots" ]; then
         mkdir -p "$E2E_SHOTS" && cp -r "$work"/shots/. "$E2E_SHOTS"/ 2>/dev/null || true
