@@ -1,5 +1,7 @@
 #include "core/SafeFile.h"
 
+#include "platform/UniqueFd.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -15,31 +17,6 @@
 Q_LOGGING_CATEGORY(lcFiles, "pathwarden.files")
 
 namespace {
-
-/// Closes the descriptor when it goes out of scope, unless it was closed by `close`.
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~ScopedFd()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-
-    int get() const { return m_fd; }
-    /// Closes now; false when close reports an error (some file systems report write errors
-    /// only there).
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 /// Removes the temporary file when it goes out of scope, unless it was renamed into place.
 class TemporaryName {
@@ -125,7 +102,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize, S
     // O_NONBLOCK: opening a pipe would otherwise wait for a writer, perhaps forever. It changes
     // nothing for regular files, the only ones read.
     const int noFollow = links == SymbolicLinks::Refuse ? O_NOFOLLOW : 0;
-    const ScopedFd fd(
+    const UniqueFd fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     struct stat status {};
     if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -176,7 +153,7 @@ bool writeFileAtomically(const QString& path, QByteArrayView contents)
     const bool keepMode = exists && S_ISREG(existing.st_mode);
     QByteArray temporaryPath;
     // Private until the old file's permissions are copied; a new file gets 0666 less the umask.
-    ScopedFd fd(createTemporaryFile(target, keepMode ? 0600 : 0666, temporaryPath));
+    UniqueFd fd(createTemporaryFile(target, keepMode ? 0600 : 0666, temporaryPath));
     if (fd.get() < 0) {
         return fail(path, "open");
     }
@@ -200,7 +177,7 @@ bool writeFileAtomically(const QString& path, QByteArrayView contents)
     temporary.release();
     // The new contents are in place; making the rename itself durable is best effort.
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).path());
-    const ScopedFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0 || ::fsync(folderFd.get()) != 0) {
         const int error = errno;
         qCInfo(lcFiles) << "syncing the folder of" << path << "failed:" << std::strerror(error);

@@ -1,6 +1,6 @@
 #include "monitor/EventLogFile.h"
 
-#include "monitor/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QFile>
 

@@ -8,7 +8,6 @@ target_sources(pathwarden_monitor PRIVATE
     RecordBatcher.cpp RecordBatcher.h
     TrashArrivals.cpp TrashArrivals.h
     TrashInfo.cpp TrashInfo.h
-    UniqueFd.cpp UniqueFd.h
     WatchStatusView.h
     WatchTree.cpp WatchTree.h
     Watcher.cpp Watcher.h

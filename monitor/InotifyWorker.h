@@ -5,8 +5,8 @@
 #include "monitor/MountTable.h"
 #include "monitor/RecordBatcher.h"
 #include "monitor/TrashArrivals.h"
-#include "monitor/UniqueFd.h"
 #include "monitor/WatchTree.h"
+#include "platform/UniqueFd.h"
 
 #include <QString>
 

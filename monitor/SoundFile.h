@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <QString>
 
 #include <memory>
@@ -29,14 +31,14 @@ public:
     bool rewind();
 
     struct Opened {
-        int fd;
+        UniqueFd fd;
         sf_private_tag* file;
     };
     /// Takes over an open descriptor and its libsndfile handle; only `open` makes them.
     SoundFile(Opened opened, int channels, int sampleRate, qint64 frames);
 
 private:
-    int m_fd;
+    UniqueFd m_fd;
     sf_private_tag* m_file;
     int m_channels;
     int m_sampleRate;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <QObject>
 

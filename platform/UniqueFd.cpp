@@ -1,4 +1,4 @@
-#include "monitor/UniqueFd.h"
+#include "platform/UniqueFd.h"
 
 #include <unistd.h>
 
@@ -8,4 +8,9 @@ void UniqueFd::reset(int fd)
         ::close(m_fd);
     }
     m_fd = fd;
+}
+
+bool UniqueFd::close()
+{
+    return ::close(std::exchange(m_fd, -1)) == 0;
 }

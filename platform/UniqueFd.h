@@ -32,6 +32,9 @@ public:
 
     /// Closes the held descriptor and takes `fd` instead.
     void reset(int fd = -1);
+    /// Closes the held descriptor now; false when close reports an error (some file systems
+    /// report write errors only there).
+    bool close();
 
 private:
     int m_fd = -1;
