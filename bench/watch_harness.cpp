@@ -43,15 +43,16 @@ private:
 
 class StderrStatusView final : public WatchStatusView {
 public:
-    void setStatusText(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+    void showWatchState(WatchState state) override
+    {
+        std::fprintf(stderr, "%s\n", state == WatchState::Watching ? "watching" : "stopped");
+    }
     void setStatusToolTip(const QString& text) override
     {
         if (!text.isEmpty()) {
             std::fprintf(stderr, "tool tip: %s\n", qPrintable(text));
         }
     }
-    void watchingStarted() override {}
-    void watchingStopped() override {}
 };
 
 /// Measures how late a 5 ms timer fires: the longest time the event loop was kept busy.

@@ -36,8 +36,7 @@ void Watcher::startWatching()
     m_isWatching = true;
     // Warnings of the new source come later, through the event loop.
     m_view.setStatusToolTip(QString());
-    m_view.setStatusText(QStringLiteral("Status: Watching..."));
-    m_view.watchingStarted();
+    m_view.showWatchState(WatchState::Watching);
 }
 
 void Watcher::stopWatching()
@@ -45,8 +44,7 @@ void Watcher::stopWatching()
     m_source.reset();
     m_waiting.clear();
     m_isWatching = false;
-    m_view.setStatusText(QStringLiteral("Status: Stopped"));
-    m_view.watchingStopped();
+    m_view.showWatchState(WatchState::Stopped);
 }
 
 void Watcher::restartIfWatching()

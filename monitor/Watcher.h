@@ -26,7 +26,7 @@ public:
     /// be made, starts nothing and shows nothing; a source that does not start ends stopped, its
     /// reason in the status tool tip. A start that succeeds clears the tool tip.
     void startWatching();
-    /// Stops watching, dropping records not yet delivered, and shows "Status: Stopped".
+    /// Stops watching, dropping records not yet delivered, and shows the stopped state.
     void stopWatching();
     /// Stops and starts again over the current watch paths, when watching.
     void restartIfWatching();

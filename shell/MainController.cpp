@@ -72,6 +72,12 @@ int topPanelHeight(QPoint pointer, const QRect& trayIcon)
     return 0;
 }
 
+/// The status label's words for a watch state.
+QString statusText(WatchState state)
+{
+    return state == WatchState::Watching ? QStringLiteral("Status: Watching...") : QStringLiteral("Status: Stopped");
+}
+
 } // namespace
 
 QString aboutTitle()
@@ -358,10 +364,15 @@ void MainController::saveLists()
     saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
 }
 
-void MainController::setStatusText(const QString& text)
+void MainController::showWatchState(WatchState state)
 {
     if (m_window) {
-        m_window->setStatusText(text);
+        m_window->setStatusText(statusText(state));
+    }
+    refreshWatchingDisplay();
+    // A stop is also one of a restart after a change of the watch paths, which may not start again.
+    if (state == WatchState::Stopped && m_window) {
+        m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());
     }
 }
 
@@ -369,20 +380,6 @@ void MainController::setStatusToolTip(const QString& text)
 {
     if (m_window) {
         m_window->control(MainControl::StatusLabel)->setToolTip(text);
-    }
-}
-
-void MainController::watchingStarted()
-{
-    refreshWatchingDisplay();
-}
-
-void MainController::watchingStopped()
-{
-    // Also a restart after a change of the watch paths, which may not start again.
-    refreshWatchingDisplay();
-    if (m_window) {
-        m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());
     }
 }
 

@@ -40,10 +40,8 @@ public:
     Watcher& watcher() { return *m_watcher; }
     UpdateController& updates() { return *m_updates; }
 
-    void setStatusText(const QString& text) override;
+    void showWatchState(WatchState state) override;
     void setStatusToolTip(const QString& text) override;
-    void watchingStarted() override;
-    void watchingStopped() override;
 
 private:
     void dispatchMenu(int id);

@@ -48,13 +48,10 @@ public:
 
 class RecordingView final : public WatchStatusView {
 public:
-    void setStatusText(const QString& text) override { statusTexts.append(text); }
+    void showWatchState(WatchState state) override { states.append(state); }
     void setStatusToolTip(const QString& text) override { toolTip = text; }
-    void watchingStarted() override {}
-    void watchingStopped() override { ++stops; }
-    QStringList statusTexts;
+    QList<WatchState> states;
     QString toolTip;
-    int stops = 0;
 };
 
 bool writeFile(const QString& path, const QByteArray& contents = "x\n")
@@ -179,7 +176,7 @@ TEST_F(WatcherTest, ReportsCreateModifyAndDelete)
 {
     const QString file = m_root + QStringLiteral("/notes.txt");
     startAndWaitUntilWatched();
-    EXPECT_EQ(m_view.statusTexts, QStringList{"Status: Watching..."});
+    EXPECT_EQ(m_view.states, QList{WatchState::Watching});
 
     ASSERT_TRUE(writeFile(file));
     ASSERT_TRUE(waitForEvent(file, EventKind::Created));
@@ -556,7 +553,7 @@ TEST_F(WatcherTest, EmptyListStartsNothing)
     m_watcher->startWatching();
     EXPECT_FALSE(m_watcher->isWatching());
     EXPECT_EQ(m_sourcesMade, 0);
-    EXPECT_EQ(m_view.statusTexts, QStringList());
+    EXPECT_EQ(m_view.states, QList<WatchState>());
 }
 
 TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
@@ -571,11 +568,10 @@ TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
 
     m_watcher->stopWatching();
     EXPECT_FALSE(m_watcher->isWatching());
-    EXPECT_EQ(m_view.statusTexts.last(), "Status: Stopped");
-    EXPECT_EQ(m_view.stops, 1);
+    EXPECT_EQ(m_view.states, (QList{WatchState::Watching, WatchState::Stopped}));
 
     startAndWaitUntilWatched();
-    EXPECT_EQ(m_view.statusTexts, (QStringList{"Status: Watching...", "Status: Stopped", "Status: Watching..."}));
+    EXPECT_EQ(m_view.states, (QList{WatchState::Watching, WatchState::Stopped, WatchState::Watching}));
     EXPECT_EQ(m_sourcesMade, 2);
     EXPECT_TRUE(m_classifier->renamePending());
     EXPECT_EQ(m_classifier->pendingRenamePath(), leaving);

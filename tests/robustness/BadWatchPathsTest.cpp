@@ -29,11 +29,9 @@ public:
 
 class RecordingView final : public WatchStatusView {
 public:
-    void setStatusText(const QString& text) override { statusTexts.append(text); }
+    void showWatchState(WatchState state) override { states.append(state); }
     void setStatusToolTip(const QString&) override {}
-    void watchingStarted() override {}
-    void watchingStopped() override {}
-    QStringList statusTexts;
+    QList<WatchState> states;
 };
 
 bool writeFile(const QString& path)
@@ -116,7 +114,7 @@ TEST_F(BadWatchPathsTest, PathsThatCannotBeWatchedAreSkipped)
         m_good + u'/',
     };
     ASSERT_TRUE(startWatching());
-    EXPECT_EQ(m_view.statusTexts, QStringList{"Status: Watching..."});
+    EXPECT_EQ(m_view.states, QList{WatchState::Watching});
     EXPECT_TRUE(goodFolderReports());
 
     // Changes at the bad paths themselves go unreported or are reported, but never stop the others.
