@@ -6,6 +6,7 @@ target_sources(pathwarden_monitor PRIVATE
     DesktopActionRunner.cpp DesktopActionRunner.h
     EventListModel.cpp EventListModel.h
     EventLogFile.cpp EventLogFile.h
+    MatchedEventList.h
     ScreenFlash.cpp ScreenFlash.h
     Sound.cpp Sound.h
     SoundChoice.h

@@ -2,8 +2,8 @@
 
 #include "core/Clock.h"
 #include "core/EventLine.h"
-#include "monitor/EventListModel.h"
 #include "monitor/EventLogFile.h"
+#include "monitor/MatchedEventList.h"
 #include "monitor/ScreenFlash.h"
 #include "monitor/SoundPlayer.h"
 #include "platform/DesktopLauncher.h"
@@ -16,7 +16,7 @@
 #include <utility>
 
 DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
-                                         ScreenFlash& flash, DesktopLauncher& launcher, EventListModel& events)
+                                         ScreenFlash& flash, DesktopLauncher& launcher, MatchedEventList& events)
     : m_logFile(std::move(logFile))
     , m_clock(clock)
     , m_dialogs(dialogs)

@@ -5,7 +5,7 @@
 class Clock;
 class DesktopLauncher;
 class Dialogs;
-class EventListModel;
+class MatchedEventList;
 class ScreenFlash;
 class SoundPlayer;
 
@@ -15,7 +15,7 @@ class DesktopActionRunner final : public ActionRunner {
 public:
     /// `logFile` is where Log Event appends (`Locations::logFile()`).
     DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds, ScreenFlash& flash,
-                        DesktopLauncher& launcher, EventListModel& events);
+                        DesktopLauncher& launcher, MatchedEventList& events);
 
     void runAction(const Rule& rule, const QString& path, EventKind kind) override;
     void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;
@@ -32,5 +32,5 @@ private:
     SoundPlayer& m_sounds;
     ScreenFlash& m_flash;
     DesktopLauncher& m_launcher;
-    EventListModel& m_events;
+    MatchedEventList& m_events;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "monitor/MatchedEventList.h"
+
 #include <QAbstractListModel>
 #include <QString>
 
@@ -12,7 +14,7 @@ inline constexpr int MaxEventRows = 10000;
 
 /// The rows of the "Matching Rule Events" list: one event line per matched event, oldest
 /// first. Dropping the oldest row is constant time, so a full list costs no more per event.
-class EventListModel final : public QAbstractListModel {
+class EventListModel final : public QAbstractListModel, public MatchedEventList {
     Q_OBJECT
 public:
     explicit EventListModel(QObject* parent = nullptr);
@@ -23,7 +25,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     /// Appends a row at the bottom, then drops the oldest rows beyond `MaxEventRows`.
-    void appendEventLine(const QString& line);
+    void appendEventLine(const QString& line) override;
     /// Removes every row ("Clear Events").
     void clear();
     bool hasRows() const { return !m_rows.empty(); }

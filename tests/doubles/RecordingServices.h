@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/MatchedEventList.h"
 #include "monitor/ScreenFlash.h"
 #include "monitor/SoundPlayer.h"
 #include "platform/DesktopLauncher.h"
@@ -19,6 +20,13 @@ public:
         calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));
     }
     QStringList calls;
+};
+
+/// Keeps the lines of matched events instead of showing them.
+class RecordingEventList final : public MatchedEventList {
+public:
+    void appendEventLine(const QString& line) override { lines << line; }
+    QStringList lines;
 };
 
 /// Counts flashes instead of flashing.

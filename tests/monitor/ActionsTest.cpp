@@ -4,7 +4,6 @@
 #include "core/RuleMatcher.h"
 #include "monitor/AudioSinkSoundPlayer.h"
 #include "monitor/DesktopActionRunner.h"
-#include "monitor/EventListModel.h"
 #include "monitor/ScreenFlash.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
@@ -42,7 +41,7 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-/// The runner with recording doubles for everything but the events list and the log file.
+/// The runner with recording doubles for everything but the log file.
 struct Fixture {
     explicit Fixture(const QString& logFile, SoundPlayer* soundPlayer = nullptr)
         : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher, events)
@@ -54,7 +53,7 @@ struct Fixture {
     RecordingSounds sounds;
     RecordingFlash flash;
     RecordingLauncher launcher;
-    EventListModel events;
+    RecordingEventList events;
     DesktopActionRunner runner;
 };
 
@@ -121,7 +120,7 @@ void ActionsTest::displayAlert()
     QVERIFY(shown[1].buttonsRightToLeft.empty());
     QCOMPARE(shown[1].icon, DialogIcon::Standard);
     QCOMPARE(soundsWhileOpen, QStringList{"alert sound"});
-    QCOMPARE(fixture.events.rowCount(), 0);
+    QCOMPARE(fixture.events.lines, QStringList());
 }
 
 void ActionsTest::twoAlertsInSequence()
@@ -136,7 +135,7 @@ void ActionsTest::twoAlertsInSequence()
     QList<int> rowsWhileOpen;
     fixture.dialogs.setWhileOpen([&](const ShownDialog& dialog) {
         openTexts << dialog.text;
-        rowsWhileOpen << fixture.events.rowCount();
+        rowsWhileOpen << int(fixture.events.lines.size());
         QVERIFY(fixture.tracker.isModalOpen());
     });
 
@@ -146,8 +145,7 @@ void ActionsTest::twoAlertsInSequence()
     // and the row's time is the reading taken when the handling began.
     QCOMPARE(openTexts, (QStringList{"first\n\r/tmp/setup.sh\n", "second\n\r/tmp/setup.sh\n"}));
     QCOMPARE(rowsWhileOpen, (QList<int>{0, 0}));
-    QCOMPARE(fixture.events.rowCount(), 1);
-    QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/setup.sh"));
+    QCOMPARE(fixture.events.lines, QStringList{"2025-09-01 14:03:07 | Created | /tmp/setup.sh"});
 }
 
 void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
@@ -173,8 +171,7 @@ void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
     QCOMPARE(fixture.dialogs.shown().size(), 2u);
     QCOMPARE(fixture.dialogs.shown()[1].text, QStringLiteral("Autostart entry created!\n\r") + shown + u'\n');
     QCOMPARE(fileBytes(logFile), "2025-09-01 14:03:09 | Created | " + shown.toUtf8() + '\n');
-    QCOMPARE(fixture.events.rowCount(), 1);
-    QCOMPARE(fixture.events.rowText(0), QStringLiteral("2025-09-01 14:03:07 | Created | ") + shown);
+    QCOMPARE(fixture.events.lines, QStringList{QStringLiteral("2025-09-01 14:03:07 | Created | ") + shown});
 }
 
 void ActionsTest::logEventCreatesThenAppends()

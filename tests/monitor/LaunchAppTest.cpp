@@ -3,7 +3,6 @@
 // many arguments it got and where it ran into a marker file.
 #include "core/Clock.h"
 #include "monitor/DesktopActionRunner.h"
-#include "monitor/EventListModel.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
@@ -41,7 +40,7 @@ struct Fixture {
     RecordingSounds sounds;
     RecordingFlash flash;
     SystemDesktopLauncher launcher;
-    EventListModel events;
+    RecordingEventList events;
     DesktopActionRunner runner;
 
     void launch(const QString& application)
