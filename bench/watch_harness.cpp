@@ -7,10 +7,10 @@
 
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
-#include "monitor/InotifyEventSource.h"
-#include "monitor/Watcher.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
+#include "watch/InotifyEventSource.h"
+#include "watch/Watcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,6 @@
 
 #include "core/RulesFile.h"
 #include "monitor/SoundPlayer.h"
-#include "monitor/Watcher.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
@@ -16,6 +15,7 @@
 #include "shell/UpdateController.h"
 #include "shell/WatchPathEditor.h"
 #include "shell/WindowPlacement.h"
+#include "watch/Watcher.h"
 
 #include <QCoreApplication>
 #include <QCursor>

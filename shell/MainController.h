@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/WatchStatusView.h"
 #include "platform/ProgramEvent.h"
+#include "watch/WatchStatusView.h"
 
 #include <memory>
 

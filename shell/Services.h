@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/EventSource.h"
+#include "watch/EventSource.h"
 
 class Clock;
 class DesktopLauncher;

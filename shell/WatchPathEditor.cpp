@@ -1,11 +1,11 @@
 #include "shell/WatchPathEditor.h"
 
 #include "core/TextRules.h"
-#include "monitor/Watcher.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
+#include "watch/Watcher.h"
 
 #include <QFileInfo>
 #include <QPushButton>

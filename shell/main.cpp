@@ -2,7 +2,6 @@
 // the main loop; then the orderly shutdown.
 #include "core/Clock.h"
 #include "monitor/AudioSinkSoundPlayer.h"
-#include "monitor/InotifyEventSource.h"
 #include "monitor/ScreenFlash.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
@@ -16,6 +15,7 @@
 #include "shell/MainController.h"
 #include "shell/OsGate.h"
 #include "shell/QuitSignals.h"
+#include "watch/InotifyEventSource.h"
 
 #include <QApplication>
 #include <QSessionManager>

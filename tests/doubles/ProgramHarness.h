@@ -1,6 +1,5 @@
 #pragma once
 
-#include "monitor/InotifyEventSource.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
@@ -10,6 +9,7 @@
 #include "shell/MainWindow.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingServices.h"
+#include "watch/InotifyEventSource.h"
 
 #include <QTemporaryDir>
 

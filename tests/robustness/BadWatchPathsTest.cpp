@@ -2,9 +2,9 @@
 // other paths are watched and go on reporting. Real inotify on temporary folders.
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
-#include "monitor/InotifyEventSource.h"
-#include "monitor/Watcher.h"
 #include "platform/ModalTracker.h"
+#include "watch/InotifyEventSource.h"
+#include "watch/Watcher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The main window when the kernel refuses inotify. The test runs in a user namespace of its own,
 // where the per-user inotify limits can be lowered without touching the machine.
-#include "monitor/Watcher.h"
 #include "shell/MainController.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
 #include "tests/doubles/ProgramHarness.h"
+#include "watch/Watcher.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "shell/MainController.h"
 
-#include "monitor/Watcher.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
 #include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/ProgramHarness.h"
 #include "tests/doubles/StoredSetting.h"
+#include "watch/Watcher.h"
 
 #include <QDir>
 #include <QFile>

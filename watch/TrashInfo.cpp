@@ -1,7 +1,7 @@
-#include "monitor/TrashInfo.h"
+#include "watch/TrashInfo.h"
 
 #include "core/SafeFile.h"
-#include "monitor/JoinedPath.h"
+#include "watch/JoinedPath.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
-#include "monitor/WatchTree.h"
+#include "watch/WatchTree.h"
 
-#include "monitor/JoinedPath.h"
+#include "watch/JoinedPath.h"
 
 WatchTree::Entry* WatchTree::find(int wd)
 {

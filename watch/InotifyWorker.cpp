@@ -1,7 +1,7 @@
-#include "monitor/InotifyWorker.h"
+#include "watch/InotifyWorker.h"
 
-#include "monitor/JoinedPath.h"
-#include "monitor/TrashInfo.h"
+#include "watch/JoinedPath.h"
+#include "watch/TrashInfo.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,10 +3,10 @@
 #include "core/EventClassifier.h"
 #include "core/FileEventSink.h"
 #include "core/WatchPaths.h"
-#include "monitor/EventSource.h"
-#include "monitor/RecordBatcher.h"
-#include "monitor/WatchStatusView.h"
 #include "platform/ModalTracker.h"
+#include "watch/EventSource.h"
+#include "watch/RecordBatcher.h"
+#include "watch/WatchStatusView.h"
 
 #include <QObject>
 

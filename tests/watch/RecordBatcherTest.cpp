@@ -1,4 +1,4 @@
-#include "monitor/RecordBatcher.h"
+#include "watch/RecordBatcher.h"
 
 #include <gtest/gtest.h>
 

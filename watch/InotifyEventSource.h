@@ -1,7 +1,7 @@
 #pragma once
 
-#include "monitor/EventSource.h"
-#include "monitor/InotifyWorker.h"
+#include "watch/EventSource.h"
+#include "watch/InotifyWorker.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "monitor/TrashInfo.h"
+#include "watch/TrashInfo.h"
 
 #include <QByteArray>
 #include <QDir>

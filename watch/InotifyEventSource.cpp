@@ -1,4 +1,4 @@
-#include "monitor/InotifyEventSource.h"
+#include "watch/InotifyEventSource.h"
 
 #include <cstdio>
 

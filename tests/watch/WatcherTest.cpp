@@ -1,10 +1,10 @@
-#include "monitor/Watcher.h"
+#include "watch/Watcher.h"
 
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
-#include "monitor/InotifyEventSource.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
+#include "watch/InotifyEventSource.h"
 
 #include <QDir>
 #include <QFile>

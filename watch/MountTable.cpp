@@ -1,4 +1,4 @@
-#include "monitor/MountTable.h"
+#include "watch/MountTable.h"
 
 #include <unordered_map>
 

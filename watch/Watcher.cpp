@@ -1,4 +1,4 @@
-#include "monitor/Watcher.h"
+#include "watch/Watcher.h"
 
 Watcher::Watcher(const WatchPathList& paths, EventClassifier& classifier, FileEventSink& sink,
                  ModalTracker& modalTracker, WatchStatusView& view, EventSourceFactory sourceFactory, QObject* parent)

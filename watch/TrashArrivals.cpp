@@ -1,4 +1,4 @@
-#include "monitor/TrashArrivals.h"
+#include "watch/TrashArrivals.h"
 
 #include <algorithm>
 

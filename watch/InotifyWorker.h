@@ -2,11 +2,11 @@
 
 #include "core/RawRecord.h"
 #include "core/WatchPaths.h"
-#include "monitor/MountTable.h"
-#include "monitor/RecordBatcher.h"
-#include "monitor/TrashArrivals.h"
-#include "monitor/WatchTree.h"
 #include "platform/UniqueFd.h"
+#include "watch/MountTable.h"
+#include "watch/RecordBatcher.h"
+#include "watch/TrashArrivals.h"
+#include "watch/WatchTree.h"
 
 #include <QString>
 
