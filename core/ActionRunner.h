@@ -5,8 +5,8 @@
 
 #include <QString>
 
-/// What a matching rule does, and the listing of a matched event. The monitor implements it
-/// with real alerts, sounds and files; tests record the calls.
+/// What a matching rule does, and the listing of a matched event. The desktop action runner
+/// implements it with real alerts, sounds and files; tests record the calls.
 class ActionRunner {
 public:
     virtual ~ActionRunner() = default;

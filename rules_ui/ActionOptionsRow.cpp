@@ -1,14 +1,14 @@
 #include "rules_ui/ActionOptionsRow.h"
 
+#include "actions/AudioDuration.h"
+#include "actions/SoundPlayer.h"
 #include "core/SoundSuffixes.h"
-#include "monitor/AudioDuration.h"
-#include "monitor/SoundChoice.h"
-#include "monitor/SoundPlayer.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
 #include "rules_ui/ChosenPath.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesContext.h"
+#include "rules_ui/SoundChoice.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "actions/DesktopActionRunner.h"
 #include "core/EventClassifier.h"
 #include "core/FileEventHandler.h"
 #include "core/RuleMatcher.h"
 #include "core/WatchPaths.h"
-#include "monitor/DesktopActionRunner.h"
-#include "monitor/EventListModel.h"
-#include "monitor/SoundChoice.h"
 #include "platform/Locations.h"
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/SoundChoice.h"
 #include "settings/Preferences.h"
+#include "shell/EventListModel.h"
 #include "shell/Services.h"
 
 /// The process-wide state: the lists, the flags and the services, created once at start-up and

@@ -1,7 +1,7 @@
 #include "shell/MainController.h"
 
+#include "actions/SoundPlayer.h"
 #include "core/RulesFile.h"
-#include "monitor/SoundPlayer.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"

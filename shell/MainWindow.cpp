@@ -1,9 +1,9 @@
 #include "shell/MainWindow.h"
 
-#include "monitor/EventListModel.h"
 #include "platform/BusySpinner.h"
 #include "platform/DropListView.h"
 #include "platform/ProgramEventQueue.h"
+#include "shell/EventListModel.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>

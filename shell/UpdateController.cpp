@@ -1,6 +1,6 @@
 #include "shell/UpdateController.h"
 
-#include "monitor/SoundPlayer.h"
+#include "actions/SoundPlayer.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
 #include "shell/AppState.h"

@@ -1,8 +1,8 @@
 // Start-up: the state, the services, the gate, the tray icon, the settings, the main window and
 // the main loop; then the orderly shutdown.
+#include "actions/AudioSinkSoundPlayer.h"
+#include "actions/ScreenFlash.h"
 #include "core/Clock.h"
-#include "monitor/AudioSinkSoundPlayer.h"
-#include "monitor/ScreenFlash.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/DisplayServer.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "monitor/MatchedEventList.h"
-#include "monitor/ScreenFlash.h"
-#include "monitor/SoundPlayer.h"
+#include "actions/MatchedEventList.h"
+#include "actions/ScreenFlash.h"
+#include "actions/SoundPlayer.h"
 #include "platform/DesktopLauncher.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "core/EventLine.h"
 #include "rules_ui/ActionOptionsRow.h"
-#include "tests/monitor/SoundFixtures.h"
+#include "tests/actions/SoundFixtures.h"
 #include "tests/rules_ui/RulesHarness.h"
 
 #include <QAbstractItemView>

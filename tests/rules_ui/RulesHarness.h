@@ -5,7 +5,6 @@
 // every step sees the previous step's events handled.
 
 #include "core/RulesFile.h"
-#include "monitor/SoundChoice.h"
 #include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
 #include "platform/ProgramEventQueue.h"
@@ -17,6 +16,7 @@
 #include "rules_ui/RulesIds.h"
 #include "rules_ui/RulesManager.h"
 #include "rules_ui/RulesWindow.h"
+#include "rules_ui/SoundChoice.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingServices.h"
 

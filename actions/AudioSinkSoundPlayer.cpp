@@ -1,6 +1,6 @@
-#include "monitor/AudioSinkSoundPlayer.h"
+#include "actions/AudioSinkSoundPlayer.h"
 
-#include "monitor/Sound.h"
+#include "actions/Sound.h"
 
 #include <QStandardPaths>
 

@@ -1,6 +1,6 @@
 #include "SoundFixtures.h"
-#include "monitor/AudioDuration.h"
-#include "monitor/AudioSinkSoundPlayer.h"
+#include "actions/AudioDuration.h"
+#include "actions/AudioSinkSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QFile>

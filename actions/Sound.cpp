@@ -1,7 +1,7 @@
-#include "monitor/Sound.h"
+#include "actions/Sound.h"
 
-#include "monitor/SoundFile.h"
-#include "monitor/SoundStream.h"
+#include "actions/SoundFile.h"
+#include "actions/SoundStream.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

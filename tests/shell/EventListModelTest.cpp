@@ -1,4 +1,4 @@
-#include "monitor/EventListModel.h"
+#include "shell/EventListModel.h"
 
 #include <QApplication>
 #include <QClipboard>

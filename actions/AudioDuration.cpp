@@ -1,6 +1,6 @@
-#include "monitor/AudioDuration.h"
+#include "actions/AudioDuration.h"
 
-#include "monitor/SoundFile.h"
+#include "actions/SoundFile.h"
 
 double audioDurationSeconds(const QString& path)
 {

@@ -1,6 +1,6 @@
-#include "monitor/SoundStream.h"
+#include "actions/SoundStream.h"
 
-#include "monitor/SoundFile.h"
+#include "actions/SoundFile.h"
 
 #include <cstring>
 #include <utility>

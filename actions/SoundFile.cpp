@@ -1,4 +1,4 @@
-#include "monitor/SoundFile.h"
+#include "actions/SoundFile.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "monitor/EventLogFile.h"
+#include "actions/EventLogFile.h"
 
 #include "platform/UniqueFd.h"
 

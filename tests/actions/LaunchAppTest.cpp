@@ -1,8 +1,8 @@
 // Launch App with the real launcher: desktop entries through GIO and programs through QProcess,
 // on real files in a temporary folder. Every launched program is one script that writes how
 // many arguments it got and where it ran into a marker file.
+#include "actions/DesktopActionRunner.h"
 #include "core/Clock.h"
-#include "monitor/DesktopActionRunner.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"

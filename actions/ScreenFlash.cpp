@@ -1,4 +1,4 @@
-#include "monitor/ScreenFlash.h"
+#include "actions/ScreenFlash.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/SoundPlayer.h"
+#include "actions/SoundPlayer.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/MatchedEventList.h"
+#include "actions/MatchedEventList.h"
 
 #include <QAbstractListModel>
 #include <QString>
