@@ -1,6 +1,6 @@
 #include "watch/InotifyEventSource.h"
 
-#include <cstdio>
+#include "watch/WatchLog.h"
 
 InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, QObject* parent)
     : EventSource(parent)
@@ -25,8 +25,7 @@ bool InotifyEventSource::start(const WatchPathList& paths)
     auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output);
     QString failure;
     if (!worker->open(failure)) {
-        std::fprintf(stderr, "Pathwarden: %s\n", qPrintable(failure));
-        m_warningText = failure;
+        qCWarning(lcWatch, "%s", qPrintable(failure));
         emit warningRaised(failure);
         return false;
     }
@@ -54,12 +53,7 @@ void InotifyEventSource::handOverBatch(RawBatch batch)
 void InotifyEventSource::handOverWarning(const QString& text)
 {
     QMetaObject::invokeMethod(
-        this,
-        [this, text] {
-            m_warningText = text;
-            emit warningRaised(text);
-        },
-        Qt::QueuedConnection);
+        this, [this, text] { emit warningRaised(text); }, Qt::QueuedConnection);
 }
 
 void InotifyEventSource::handOverScanFinished()

@@ -23,9 +23,6 @@ public:
 
     bool start(const WatchPathList& paths) override;
 
-    /// The warning raised since the start, or an empty text.
-    QString warningText() const { return m_warningText; }
-
 private:
     void handOverBatch(RawBatch batch) override;
     void handOverWarning(const QString& text) override;
@@ -35,7 +32,6 @@ private:
     const std::chrono::milliseconds m_latency;
     std::unique_ptr<InotifyWorker> m_worker;
     std::unique_ptr<QThread> m_thread;
-    QString m_warningText;
 
     std::mutex m_readyMutex;
     std::deque<RawBatch> m_readyBatches;

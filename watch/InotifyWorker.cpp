@@ -2,10 +2,10 @@
 
 #include "watch/JoinedPath.h"
 #include "watch/TrashInfo.h"
+#include "watch/WatchLog.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -758,6 +758,6 @@ void InotifyWorker::warnWatchLimit()
     const QString text =
         QStringLiteral("The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
                        "some folders under the watch paths are not watched.");
-    std::fprintf(stderr, "Pathwarden: %s\n", qPrintable(text));
+    qCWarning(lcWatch, "%s", qPrintable(text));
     m_output.handOverWarning(text);
 }

@@ -46,11 +46,6 @@ std::string WatchTree::pathOf(int wd) const
     return path;
 }
 
-std::string WatchTree::childPath(int wd, std::string_view name) const
-{
-    return joinedPath(pathOf(wd), name);
-}
-
 std::optional<int> WatchTree::findChild(int parent, std::string_view name) const
 {
     for (const auto& [wd, entry] : m_entries) {

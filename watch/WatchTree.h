@@ -42,8 +42,6 @@ public:
 
     /// The full path of the folder watched under `wd` (empty when unknown).
     std::string pathOf(int wd) const;
-    /// The full path of item `name` in the folder watched under `wd`.
-    std::string childPath(int wd, std::string_view name) const;
     /// The descriptor of the watched folder `name` in folder `parent`, if any.
     std::optional<int> findChild(int parent, std::string_view name) const;
     /// `wd` and the descriptors of every watched folder below it.

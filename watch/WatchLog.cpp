@@ -1,0 +1,3 @@
+#include "watch/WatchLog.h"
+
+Q_LOGGING_CATEGORY(lcWatch, "Pathwarden", QtWarningMsg)
