@@ -6,11 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -44,10 +42,16 @@ std::string withoutTrailingSlashes(std::string path)
     return path;
 }
 
-std::string realPathOf(const std::string& path)
+std::vector<std::string> rootPathsOf(const WatchPathList& paths)
 {
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    return resolved ? std::string(resolved.get()) : path;
+    std::vector<std::string> rootPaths;
+    for (const QString& path : paths) {
+        std::string root = withoutTrailingSlashes(path.toStdString());
+        if (!root.empty()) {
+            rootPaths.push_back(std::move(root));
+        }
+    }
+    return rootPaths;
 }
 
 /// Why no inotify instance could be made, in the user's terms.
@@ -64,14 +68,18 @@ QString inotifyInitFailure(int error)
 } // namespace
 
 InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output)
+    : InotifyWorker(rootPathsOf(paths), latency, output)
+{
+}
+
+InotifyWorker::InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency,
+                             Output& output)
     : m_latency(latency)
     , m_output(output)
+    , m_mounts(rootPaths)
 {
-    for (const QString& path : paths) {
-        std::string root = withoutTrailingSlashes(path.toStdString());
-        if (!root.empty()) {
-            m_roots.push_back({root, realPathOf(root)});
-        }
+    for (const std::string& path : rootPaths) {
+        m_roots.push_back({path});
     }
 }
 
@@ -88,10 +96,7 @@ bool InotifyWorker::open(QString& failure)
         return false;
     }
     // Without the mount table, mounts go unreported; everything else still works.
-    m_mountInfo.reset(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC));
-    if (m_mountInfo.isValid()) {
-        m_mounts = MountTable::parse(readMountInfo());
-    }
+    m_mounts.open();
     m_buffer.resize(KernelBufferSize + FolderBufferSize);
     return true;
 }
@@ -118,7 +123,7 @@ void InotifyWorker::run()
             m_initialScanDone = true;
             m_output.handOverScanFinished();
         }
-        pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mountInfo.get(), POLLPRI, 0}};
+        pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};
         const int ready = ::poll(fds, 3, pollTimeoutMs());
         if (ready < 0 && errno != EINTR) {
             break;
@@ -578,52 +583,14 @@ void InotifyWorker::rememberOwnerOf(int wd, std::string_view name, const std::st
     }
 }
 
-std::string InotifyWorker::readMountInfo()
-{
-    std::string text;
-    if (::lseek(m_mountInfo.get(), 0, SEEK_SET) < 0) {
-        return text;
-    }
-    char chunk[16384];
-    for (;;) {
-        const ssize_t length = ::read(m_mountInfo.get(), chunk, sizeof chunk);
-        if (length <= 0) {
-            break;
-        }
-        text.append(chunk, std::size_t(length));
-    }
-    return text;
-}
-
 void InotifyWorker::handleMountChange()
 {
-    MountTable table = MountTable::parse(readMountInfo());
-    const MountChanges changes = m_mounts.changesTo(table);
-    m_mounts = std::move(table);
-    for (const std::string& mountPoint : changes.unmounted) {
-        const std::string path = pathUnderRoot(mountPoint);
-        if (!path.empty()) {
-            addRecord(path, RecordFlag::Unmount);
+    for (const MountWatcher::Change& change : m_mounts.readChanges()) {
+        addRecord(change.path, change.mounted ? RecordFlag::Mount : RecordFlag::Unmount);
+        if (change.mounted) {
+            m_scanStack.push_back({change.path, -1, change.path, ScanMode::Watch});
         }
     }
-    for (const std::string& mountPoint : changes.mounted) {
-        const std::string path = pathUnderRoot(mountPoint);
-        if (!path.empty()) {
-            addRecord(path, RecordFlag::Mount);
-            m_scanStack.push_back({path, -1, path, ScanMode::Watch});
-        }
-    }
-}
-
-std::string InotifyWorker::pathUnderRoot(const std::string& mountPoint) const
-{
-    for (const Root& root : m_roots) {
-        const std::string prefix = root.realPath == "/" ? std::string("/") : root.realPath + '/';
-        if (mountPoint.size() > prefix.size() && mountPoint.compare(0, prefix.size(), prefix) == 0) {
-            return joinedPath(root.path, std::string_view(mountPoint).substr(prefix.size()));
-        }
-    }
-    return {};
 }
 
 void InotifyWorker::watchForMissingRoot(const std::string& root)

@@ -3,7 +3,7 @@
 #include "core/RawRecord.h"
 #include "core/WatchPaths.h"
 #include "platform/UniqueFd.h"
-#include "watch/MountTable.h"
+#include "watch/MountWatcher.h"
 #include "watch/RecordBatcher.h"
 #include "watch/TrashArrivals.h"
 #include "watch/WatchTree.h"
@@ -42,6 +42,8 @@ public:
     void requestStop();
 
 private:
+    InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency, Output& output);
+
     enum class ScanMode {
         Watch,     ///< watch what is found; report nothing
         NewFolder, ///< watch, and report everything found as created
@@ -56,7 +58,6 @@ private:
     };
     struct Root {
         std::string path;
-        std::string realPath;
         /// The watch of the folder the path names, or -1 while it is missing.
         int wd = -1;
     };
@@ -91,9 +92,7 @@ private:
     void rememberOwnersOfNewItems();
     const std::string& folderPath(int wd);
 
-    std::string readMountInfo();
     void handleMountChange();
-    std::string pathUnderRoot(const std::string& mountPoint) const;
 
     void warnWatchLimit();
 
@@ -112,8 +111,7 @@ private:
 
     UniqueFd m_inotify;
     UniqueFd m_wake;
-    UniqueFd m_mountInfo;
-    MountTable m_mounts;
+    MountWatcher m_mounts;
 
     WatchTree m_tree;
     std::vector<ScanItem> m_scanStack;
