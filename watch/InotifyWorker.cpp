@@ -77,10 +77,8 @@ InotifyWorker::InotifyWorker(const std::vector<std::string>& rootPaths, std::chr
     : m_latency(latency)
     , m_output(output)
     , m_mounts(rootPaths)
+    , m_rootSentinels(rootPaths, m_tree)
 {
-    for (const std::string& path : rootPaths) {
-        m_roots.push_back({path});
-    }
 }
 
 bool InotifyWorker::open(QString& failure)
@@ -90,6 +88,7 @@ bool InotifyWorker::open(QString& failure)
         failure = inotifyInitFailure(errno);
         return false;
     }
+    m_rootSentinels.setInotify(m_inotify.get());
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!m_wake.isValid()) {
         failure = QStringLiteral("Watching could not start: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
@@ -110,8 +109,9 @@ void InotifyWorker::requestStop()
 
 void InotifyWorker::run()
 {
-    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
-        m_scanStack.push_back({root->path, -1, root->path, ScanMode::Watch});
+    const std::vector<std::string> roots = m_rootSentinels.watchPaths();
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+        m_scanStack.push_back({*root, -1, *root, ScanMode::Watch});
     }
     while (!stopRequested()) {
         if (m_rescanRequested) {
@@ -190,14 +190,14 @@ void InotifyWorker::visitFolder(const ScanItem& item)
     const bool isRoot = item.parent < 0;
     const int wd = ::inotify_add_watch(m_inotify.get(), item.path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
     if (isRoot) {
-        noteRootWatch(item.path, wd);
+        m_rootSentinels.noteWatch(item.path, wd);
     }
     if (wd < 0) {
         const int error = errno;
         if (error == ENOSPC || error == ENOMEM) {
             warnWatchLimit();
         } else if (error == ENOENT && isRoot) {
-            watchForMissingRoot(item.path);
+            scanAsNew(m_rootSentinels.watchForMissing(item.path));
         }
         return;
     }
@@ -338,8 +338,9 @@ void InotifyWorker::startRescan()
     // Watches stay; every folder is visited again so that folders made while events were lost
     // get watched, and folders no longer reached lose their watch at the end.
     ++m_pass;
-    for (auto root = m_roots.rbegin(); root != m_roots.rend(); ++root) {
-        m_scanStack.push_back({root->path, -1, root->path, ScanMode::Rescan});
+    const std::vector<std::string> roots = m_rootSentinels.watchPaths();
+    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
+        m_scanStack.push_back({*root, -1, *root, ScanMode::Rescan});
         ++m_rescanItemsLeft;
     }
 }
@@ -385,11 +386,11 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_rescanRequested = true;
         return;
     }
-    if (m_sentinels.contains(wd)) {
-        handleSentinelEvent(wd, mask, name);
+    if (m_rootSentinels.isSentinel(wd)) {
+        scanAsNew(m_rootSentinels.handleSentinelEvent(wd, mask, name));
     }
     if (mask & IN_IGNORED) {
-        m_foldersAboveRoots.erase(wd);
+        m_rootSentinels.forgetFolderAbove(wd);
         m_tree.erase(wd);
         m_folderPaths.clear();
         watchForRootsGoneWith({wd});
@@ -491,7 +492,7 @@ void InotifyWorker::handleFolderMoved(int wd)
 {
     // Folders below a watch path are followed through their parent's IN_MOVED_FROM/IN_MOVED_TO;
     // a watch path itself, or a folder above it, moving means the watch path is gone.
-    for (const int rootWd : rootsMovedWith(wd)) {
+    for (const int rootWd : m_rootSentinels.rootsMovedWith(wd)) {
         // Unless another watch path covers its new place (and has already given it its new name),
         // its tree is no longer watched.
         const WatchTree::Entry* entry = m_tree.find(rootWd);
@@ -501,32 +502,6 @@ void InotifyWorker::handleFolderMoved(int wd)
             watchForRootsGoneWith({rootWd});
         }
     }
-}
-
-std::vector<int> InotifyWorker::rootsMovedWith(int wd)
-{
-    std::vector<int> moved;
-    for (const Root& root : m_roots) {
-        if (root.wd == wd) {
-            moved.push_back(wd);
-        }
-    }
-    const auto above = m_foldersAboveRoots.find(wd);
-    if (above == m_foldersAboveRoots.end()) {
-        return moved;
-    }
-    for (const Root& root : m_roots) {
-        const bool below = std::find(above->second.begin(), above->second.end(), root.path) != above->second.end();
-        if (below && root.wd >= 0 && std::find(moved.begin(), moved.end(), root.wd) == moved.end()) {
-            moved.push_back(root.wd);
-        }
-    }
-    // The folder now stands elsewhere: it no longer says anything about the watch paths' names.
-    m_foldersAboveRoots.erase(above);
-    if (!m_tree.find(wd) && !m_sentinels.contains(wd)) {
-        ::inotify_rm_watch(m_inotify.get(), wd);
-    }
-    return moved;
 }
 
 void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags)
@@ -593,103 +568,6 @@ void InotifyWorker::handleMountChange()
     }
 }
 
-void InotifyWorker::watchForMissingRoot(const std::string& root)
-{
-    // The nearest folder above it that exists is watched for the next step towards it. Added to
-    // any mask it may already have, so a folder of the watched tree keeps its own events.
-    std::string folder = root;
-    while (folder != "/") {
-        const std::size_t slash = folder.find_last_of('/');
-        if (slash == std::string::npos) {
-            return;
-        }
-        folder = slash == 0 ? std::string("/") : folder.substr(0, slash);
-        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(),
-                                           IN_CREATE | IN_MOVED_TO | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
-        if (wd >= 0) {
-            Sentinel& sentinel = m_sentinels[wd];
-            sentinel.folder = folder;
-            sentinel.roots.push_back(root);
-            // The next step may have come into being before this watch was in place: look once.
-            const std::size_t stepEnd = root.find('/', folder.size() + 1);
-            const std::string step = root.substr(0, stepEnd);
-            struct stat status {};
-            if (::stat(step.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-                m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
-            }
-            return;
-        }
-        if (errno != ENOENT) {
-            return;
-        }
-    }
-}
-
-void InotifyWorker::handleSentinelEvent(int wd, quint32 mask, std::string_view name)
-{
-    Sentinel& sentinel = m_sentinels[wd];
-    // A folder that is deleted or renamed no longer leads to the watch paths it was waited in for:
-    // each of them is looked for afresh from the nearest folder that exists.
-    const bool gone = mask & (IN_IGNORED | IN_MOVE_SELF);
-    if (!gone && !((mask & (IN_CREATE | IN_MOVED_TO)) && (mask & IN_ISDIR))) {
-        return;
-    }
-    const std::string step = joinedPath(sentinel.folder, name);
-    std::vector<std::string> waiting;
-    std::vector<std::string> arrived;
-    for (std::string& root : sentinel.roots) {
-        // The new folder is the watch path itself or a folder on the way to it.
-        const bool onTheWay = !gone && (root == step || root.compare(0, step.size() + 1, step + '/') == 0);
-        (gone || onTheWay ? arrived : waiting).push_back(std::move(root));
-    }
-    if (waiting.empty()) {
-        if (!(mask & IN_IGNORED) && !m_tree.find(wd) && !m_foldersAboveRoots.contains(wd)) {
-            ::inotify_rm_watch(m_inotify.get(), wd);
-        }
-        m_sentinels.erase(wd);
-    } else {
-        sentinel.roots = std::move(waiting);
-    }
-    // Everything in a watch path that has just come into being is new.
-    for (std::string& root : arrived) {
-        m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
-    }
-}
-
-void InotifyWorker::noteRootWatch(const std::string& path, int wd)
-{
-    for (Root& root : m_roots) {
-        if (root.path == path) {
-            root.wd = wd;
-        }
-    }
-    if (wd >= 0) {
-        watchFoldersAbove(path);
-    }
-}
-
-void InotifyWorker::watchFoldersAbove(const std::string& root)
-{
-    // No watched folder reports its parent being renamed, so each folder above the watch path
-    // reports its own move. Added to any mask it already has; the root folder cannot move.
-    std::string folder = root;
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    for (std::size_t slash = folder.find_last_of('/'); slash != std::string::npos && slash > 0;
-         slash = folder.find_last_of('/')) {
-        folder.resize(slash);
-        const int wd = ::inotify_add_watch(m_inotify.get(), folder.c_str(), IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_ADD);
-        if (wd < 0) {
-            continue; // not searchable, or the watch limit: that level cannot tell
-        }
-        std::vector<std::string>& roots = m_foldersAboveRoots[wd];
-        if (std::find(roots.begin(), roots.end(), root) == roots.end()) {
-            roots.push_back(root);
-        }
-    }
-}
-
 bool InotifyWorker::isAbove(int wd, int folder) const
 {
     // The walk is bounded, as a lost event could leave a cycle.
@@ -705,14 +583,14 @@ bool InotifyWorker::isAbove(int wd, int folder) const
 
 void InotifyWorker::watchForRootsGoneWith(const std::vector<int>& wds)
 {
-    // A watch path that went away is watched for again, as one that did not exist at the start.
-    for (Root& root : m_roots) {
-        if (root.wd >= 0 && std::find(wds.begin(), wds.end(), root.wd) != wds.end()) {
-            root.wd = -1;
-            if (!stopRequested()) {
-                watchForMissingRoot(root.path);
-            }
-        }
+    scanAsNew(m_rootSentinels.rootsGoneWith(wds, !stopRequested()));
+}
+
+void InotifyWorker::scanAsNew(const std::vector<std::string>& roots)
+{
+    // Everything in a watch path that has just come into being is new.
+    for (const std::string& root : roots) {
+        m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
     }
 }
 

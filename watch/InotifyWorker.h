@@ -5,6 +5,7 @@
 #include "platform/UniqueFd.h"
 #include "watch/MountWatcher.h"
 #include "watch/RecordBatcher.h"
+#include "watch/RootSentinels.h"
 #include "watch/TrashArrivals.h"
 #include "watch/WatchTree.h"
 
@@ -56,11 +57,6 @@ private:
         std::string name;
         ScanMode mode = ScanMode::Watch;
     };
-    struct Root {
-        std::string path;
-        /// The watch of the folder the path names, or -1 while it is missing.
-        int wd = -1;
-    };
     struct MovedOutFolder {
         quint32 cookie = 0;
         int parent = -1;
@@ -96,15 +92,10 @@ private:
 
     void warnWatchLimit();
 
-    void watchForMissingRoot(const std::string& root);
-    void noteRootWatch(const std::string& path, int wd);
-    void watchFoldersAbove(const std::string& root);
-    std::vector<int> rootsMovedWith(int wd);
     bool isAbove(int wd, int folder) const;
     void watchForRootsGoneWith(const std::vector<int>& wds);
-    void handleSentinelEvent(int wd, quint32 mask, std::string_view name);
+    void scanAsNew(const std::vector<std::string>& roots);
 
-    std::vector<Root> m_roots;
     const std::chrono::milliseconds m_latency;
     Output& m_output;
     std::atomic<bool> m_stop{false};
@@ -114,6 +105,7 @@ private:
     MountWatcher m_mounts;
 
     WatchTree m_tree;
+    RootSentinels m_rootSentinels;
     std::vector<ScanItem> m_scanStack;
     quint32 m_pass = 1;
     std::size_t m_rescanItemsLeft = 0;
@@ -131,13 +123,5 @@ private:
     RecordBatcher m_batch;
     std::chrono::steady_clock::time_point m_batchDeadline;
     bool m_watchLimitWarned = false;
-    /// A folder above watch paths that do not exist (yet), watched for the next step towards them.
-    struct Sentinel {
-        std::string folder;
-        std::vector<std::string> roots;
-    };
-    std::unordered_map<int, Sentinel> m_sentinels;
-    /// Folders above watch paths, watched for IN_MOVE_SELF: a watch path moves away with them.
-    std::unordered_map<int, std::vector<std::string>> m_foldersAboveRoots;
     std::vector<char> m_buffer;
 };
