@@ -24,10 +24,6 @@ constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_T
 /// Folders visited between two looks at the kernel queue and the stop request.
 constexpr int FoldersPerSlice = 64;
 
-/// Owners of new items read per idle moment, and how many may wait; in a burst of new files the
-/// kernel queue comes first, and items beyond the cap keep their folder's owner as expected owner.
-constexpr std::size_t NewItemsPerSlice = 256;
-constexpr std::size_t MaxWaitingNewItems = 4096;
 /// Folder paths kept for reuse while events come in.
 constexpr std::size_t MaxCachedFolderPaths = 4096;
 
@@ -135,7 +131,7 @@ void InotifyWorker::run()
         if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting()) {
             drainKernelQueue();
         } else {
-            rememberOwnersOfNewItems();
+            readOwnersOfNewItems();
         }
         if (fds[2].revents & (POLLPRI | POLLERR)) {
             handleMountChange();
@@ -162,7 +158,7 @@ void InotifyWorker::handOverIfDue()
 
 int InotifyWorker::pollTimeoutMs() const
 {
-    if (!m_scanStack.empty() || m_rescanRequested || !m_newItems.empty() || m_trashArrivals.hasWaiting()) {
+    if (!m_scanStack.empty() || m_rescanRequested || m_owners.hasNewItems() || m_trashArrivals.hasWaiting()) {
         return 0;
     }
     if (m_batch.isEmpty()) {
@@ -234,7 +230,8 @@ void InotifyWorker::visitFolder(const ScanItem& item)
             m_folderPaths.clear();
         }
     } else {
-        entry = &m_tree.insert(wd, {item.parent, m_pass, {}, item.name});
+        entry = &m_tree.insert(wd, {item.parent, m_pass, item.name});
+        m_owners.setFolderOwner(wd, {});
     }
     UniqueFd folder(::open(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
     if (!folder.isValid()) {
@@ -242,9 +239,10 @@ void InotifyWorker::visitFolder(const ScanItem& item)
     }
     struct stat status {};
     if (::fstat(folder.get(), &status) == 0) {
-        entry->owner = {status.st_uid, status.st_gid};
+        const FileOwner owner{status.st_uid, status.st_gid};
+        m_owners.setFolderOwner(wd, owner);
         if (!isRoot) {
-            m_tree.rememberOwner(item.parent, item.name, entry->owner);
+            m_owners.remember(item.parent, item.name, owner);
         }
     }
     readFolder(folder.get(), wd, item);
@@ -294,7 +292,7 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
                 }
                 m_scanStack.push_back({std::move(path), wd, std::string(name), folderMode});
             } else if (haveStatus) {
-                m_tree.rememberOwner(wd, name, {status.st_uid, status.st_gid});
+                m_owners.remember(wd, name, {status.st_uid, status.st_gid});
             }
         }
     }
@@ -351,6 +349,7 @@ void InotifyWorker::finishRescan()
     for (const int wd : m_tree.notVisitedIn(m_pass)) {
         ::inotify_rm_watch(m_inotify.get(), wd);
         m_tree.erase(wd);
+        m_owners.forgetFolder(wd);
     }
 }
 
@@ -392,6 +391,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     if (mask & IN_IGNORED) {
         m_rootSentinels.forgetFolderAbove(wd);
         m_tree.erase(wd);
+        m_owners.forgetFolder(wd);
         m_folderPaths.clear();
         watchForRootsGoneWith({wd});
         return;
@@ -415,23 +415,23 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
             // Watched and read at once, so what is written into it right away is not missed.
             visitFolder({path, wd, std::string(name), ScanMode::NewFolder});
         } else {
-            rememberOwnerLater(wd, name, path);
+            m_owners.readLater(wd, name);
         }
     }
     if (mask & IN_DELETE) {
         addRecord(path, RecordFlag::Removed);
-        m_tree.forgetOwner(wd, name);
+        m_owners.forget(wd, name);
     }
     if (mask & IN_MOVED_FROM) {
         addRecord(path, RecordFlag::Renamed);
-        m_tree.forgetOwner(wd, name);
+        m_owners.forget(wd, name);
         movedFrom(path, cookie, isFolder, wd, name);
     }
     if (mask & IN_MOVED_TO) {
         if (!m_trashArrivals.secondHalfCame(cookie)) {
             addRecord(path, RecordFlag::Renamed);
         }
-        rememberOwnerOf(wd, name, path);
+        m_owners.read(wd, name, path);
         if (isFolder) {
             std::erase_if(m_movedOut, [cookie](const MovedOutFolder& folder) { return folder.cookie == cookie; });
             visitFolder({path, wd, std::string(name), ScanMode::MovedIn});
@@ -442,7 +442,9 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     }
     if (mask & IN_ATTRIB) {
         quint32 flags = RecordFlag::InodeMetaMod;
-        checkOwner(wd, name, path, flags);
+        if (m_owners.changed(wd, name, path)) {
+            flags |= RecordFlag::ChangeOwner;
+        }
         addRecord(path, flags);
     }
 }
@@ -482,6 +484,7 @@ void InotifyWorker::dropWatches(const std::vector<int>& wds)
     for (const int wd : wds) {
         ::inotify_rm_watch(m_inotify.get(), wd);
         m_tree.erase(wd);
+        m_owners.forgetFolder(wd);
     }
     m_folderPaths.clear();
     // A watch path nested in a dropped tree went with it.
@@ -504,38 +507,13 @@ void InotifyWorker::handleFolderMoved(int wd)
     }
 }
 
-void InotifyWorker::checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags)
+void InotifyWorker::readOwnersOfNewItems()
 {
-    struct stat status {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return;
-    }
-    const FileOwner owner{status.st_uid, status.st_gid};
-    if (owner != m_tree.expectedOwner(wd, name)) {
-        flags |= RecordFlag::ChangeOwner;
-        m_tree.rememberOwner(wd, name, owner);
-    }
-}
-
-void InotifyWorker::rememberOwnerLater(int wd, std::string_view name, const std::string& path)
-{
-    // Reading the owner of every new file at once would slow the draining of a burst enough to
-    // let the kernel queue overflow; it is read when the queue is empty.
-    if (m_newItems.size() < MaxWaitingNewItems) {
-        m_newItems.emplace_back(wd, path.substr(path.size() - name.size()));
-    }
-}
-
-void InotifyWorker::rememberOwnersOfNewItems()
-{
-    const std::size_t count = std::min(m_newItems.size(), NewItemsPerSlice);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& [wd, name] = m_newItems[i];
+    for (const auto& [wd, name] : m_owners.takeNewItems()) {
         if (m_tree.find(wd)) {
-            rememberOwnerOf(wd, name, joinedPath(folderPath(wd), name));
+            m_owners.read(wd, name, joinedPath(folderPath(wd), name));
         }
     }
-    m_newItems.erase(m_newItems.begin(), m_newItems.begin() + std::ptrdiff_t(count));
 }
 
 const std::string& InotifyWorker::folderPath(int wd)
@@ -548,14 +526,6 @@ const std::string& InotifyWorker::folderPath(int wd)
         m_folderPaths.clear();
     }
     return m_folderPaths.emplace(wd, m_tree.pathOf(wd)).first->second;
-}
-
-void InotifyWorker::rememberOwnerOf(int wd, std::string_view name, const std::string& path)
-{
-    struct stat status {};
-    if (::fstatat(AT_FDCWD, path.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-        m_tree.rememberOwner(wd, name, {status.st_uid, status.st_gid});
-    }
 }
 
 void InotifyWorker::handleMountChange()

@@ -4,6 +4,7 @@
 #include "core/WatchPaths.h"
 #include "platform/UniqueFd.h"
 #include "watch/MountWatcher.h"
+#include "watch/OwnerTracker.h"
 #include "watch/RecordBatcher.h"
 #include "watch/RootSentinels.h"
 #include "watch/TrashArrivals.h"
@@ -82,10 +83,7 @@ private:
     void dropMovedOutFolders();
     void dropWatches(const std::vector<int>& wds);
     void handleFolderMoved(int wd);
-    void checkOwner(int wd, std::string_view name, const std::string& path, quint32& flags);
-    void rememberOwnerOf(int wd, std::string_view name, const std::string& path);
-    void rememberOwnerLater(int wd, std::string_view name, const std::string& path);
-    void rememberOwnersOfNewItems();
+    void readOwnersOfNewItems();
     const std::string& folderPath(int wd);
 
     void handleMountChange();
@@ -115,8 +113,7 @@ private:
     TrashArrivals m_trashArrivals;
     /// Drains of the kernel queue begun so far.
     quint64 m_drains = 0;
-    /// Items made since the last idle moment whose owner is still to be read.
-    std::vector<std::pair<int, std::string>> m_newItems;
+    OwnerTracker m_owners;
     /// Recently used folder paths; cleared whenever a folder moves or goes.
     std::unordered_map<int, std::string> m_folderPaths;
 

@@ -85,38 +85,3 @@ std::vector<int> WatchTree::notVisitedIn(quint32 pass) const
     }
     return result;
 }
-
-FileOwner WatchTree::expectedOwner(int parent, std::string_view name) const
-{
-    const auto unusual = m_unusualOwners.find(ownerKey(parent, name));
-    if (unusual != m_unusualOwners.end()) {
-        return unusual->second;
-    }
-    const auto folder = m_entries.find(parent);
-    return folder == m_entries.end() ? FileOwner() : folder->second.owner;
-}
-
-void WatchTree::rememberOwner(int parent, std::string_view name, FileOwner owner)
-{
-    const auto folder = m_entries.find(parent);
-    if (folder != m_entries.end() && folder->second.owner == owner) {
-        forgetOwner(parent, name);
-    } else {
-        m_unusualOwners.insert_or_assign(ownerKey(parent, name), owner);
-    }
-}
-
-void WatchTree::forgetOwner(int parent, std::string_view name)
-{
-    if (!m_unusualOwners.empty()) {
-        m_unusualOwners.erase(ownerKey(parent, name));
-    }
-}
-
-std::string WatchTree::ownerKey(int parent, std::string_view name)
-{
-    std::string key = std::to_string(parent);
-    key += '/';
-    key += name;
-    return key;
-}
