@@ -16,12 +16,12 @@
 #include <chrono>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 /// The part of the inotify event source that runs on its own thread: it watches every folder
 /// under the watch paths, drains the kernel queue, turns kernel events into records and hands
-/// them over in batches. Everything but `requestStop` is called on that thread only.
+/// them over in batches. The folders, their owners, the mounts and the watch paths' own watches
+/// are kept by the classes it owns. Everything but `requestStop` is called on that thread only.
 class InotifyWorker {
 public:
     /// Receives what the worker hands over; called on the worker's thread.

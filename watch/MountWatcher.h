@@ -18,6 +18,7 @@ public:
         friend bool operator==(const Change&, const Change&) = default;
     };
 
+    /// Follows the mounts under `watchPaths`, given without trailing slashes.
     explicit MountWatcher(const std::vector<std::string>& watchPaths);
 
     /// Opens the mount table and reads it. False when it cannot be opened: mounts then go

@@ -32,6 +32,7 @@ public:
     FileOwner expectedOwner(int folder, std::string_view name) const;
     /// Remembers `owner` as the owner of item `name` in folder `folder`.
     void remember(int folder, std::string_view name, FileOwner owner);
+    /// Item `name` of folder `folder` is gone.
     void forget(int folder, std::string_view name);
 
     /// Reads the owner of `path`, item `name` of folder `folder`, and remembers it; false when it
@@ -42,6 +43,7 @@ public:
 
     /// Keeps item `name` of folder `folder` to have its owner read later.
     void readLater(int folder, std::string_view name);
+    /// Whether items kept by `readLater` wait.
     bool hasNewItems() const { return !m_newItems.empty(); }
     /// Hands over the oldest items kept by `readLater`, a slice at a time.
     std::vector<NewItem> takeNewItems();
