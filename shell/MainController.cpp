@@ -3,7 +3,6 @@
 #include "actions/SoundPlayer.h"
 #include "core/RulesFile.h"
 #include "platform/AppearanceObserver.h"
-#include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
 #include "rules_ui/RulesContext.h"
 #include "rules_ui/RulesManager.h"
@@ -23,7 +22,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSysInfo>
-#include <QUrl>
 
 namespace {
 
@@ -176,7 +174,7 @@ void MainController::dispatchMenu(int id)
         toggleWatchAtStart();
         break;
     case MenuId::ReadGuide:
-        openWebPage(WebPage::Guide);
+        openWebPage(m_state.services.launcher, WebPage::Guide);
         break;
     case MenuId::About:
         showAbout();
@@ -304,15 +302,7 @@ void MainController::showAbout()
     const int answer = m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), 2,
                                                           QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
     if (answer == 1) {
-        openWebPage(WebPage::OtherApps);
-    }
-}
-
-void MainController::openWebPage(const char* url)
-{
-    const QUrl page(QString::fromLatin1(url), QUrl::StrictMode);
-    if (page.isValid()) {
-        m_state.services.launcher.openUrl(page);
+        openWebPage(m_state.services.launcher, WebPage::OtherApps);
     }
 }
 

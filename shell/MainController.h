@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProgramEvent.h"
+#include "shell/WebPage.h"
 #include "watch/WatchStatusView.h"
 
 #include <memory>
@@ -12,12 +13,6 @@ class StatusItem;
 class UpdateController;
 class Watcher;
 class WatchPathEditor;
-
-/// Web pages the program opens.
-namespace WebPage {
-inline constexpr const char* Guide = "https://pathwarden.example.org/guide/";
-inline constexpr const char* OtherApps = "https://pathwarden.example.org/apps/";
-} // namespace WebPage
 
 /// The main window's behaviour: its set-up, the dispatch of every program event, the watching
 /// display and the tray icon.
@@ -55,7 +50,6 @@ private:
     void showMainWindow();
     void hideMainWindow();
     void showAbout();
-    void openWebPage(const char* url);
     void toggleWatchAtStart();
     void toggleStartAtLogin();
     void refreshMenuChecks();

@@ -1,11 +1,9 @@
 #include "shell/UpdateController.h"
 
 #include "actions/SoundPlayer.h"
-#include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
 #include "shell/AppState.h"
-
-#include <QUrl>
+#include "shell/WebPage.h"
 
 UpdateController::UpdateController(AppState& state)
     : m_state(state)
@@ -41,10 +39,7 @@ void UpdateController::onUpdateAvailable()
     if (answer == 2) {
         m_update.latestVersionSeen = QString::fromLatin1(CurrentVersion);
     } else if (answer == 1) {
-        const QUrl page(QString::fromLatin1(WebPage::Download), QUrl::StrictMode);
-        if (page.isValid()) {
-            m_state.services.launcher.openUrl(page);
-        }
+        openWebPage(m_state.services.launcher, WebPage::Download);
     }
 }
 

@@ -5,11 +5,6 @@
 
 class AppState;
 
-/// The download page that "Download Now" opens.
-namespace WebPage {
-inline constexpr const char* Download = "https://pathwarden.example.org/download/";
-} // namespace WebPage
-
 /// "Check for Updates": starts a check on the worker, turns its result into the custom event
 /// 68136 or 68137, and shows the dialogs when the main loop delivers them.
 class UpdateController {
