@@ -1,10 +1,12 @@
 #include "settings/UpdateState.h"
 
+#include "Version.h"
+
 UpdateResult takeAnnouncement(UpdateState& state, const VersionAnnouncement& announcement)
 {
-    // Plain text equality: "1.01\r" or an older number both count as new.
+    // Plain text equality: this version followed by a CR, or an older number, counts as new.
     if (announcement.version == state.latestVersionSeen ||
-        announcement.version == QString::fromLatin1(CurrentVersion)) {
+        announcement.version == QString::fromLatin1(ProgramVersion)) {
         return UpdateResult::UpToDate;
     }
     state.latestVersionSeen = announcement.version;

@@ -4,12 +4,9 @@
 
 #include <QString>
 
-/// The program's own version, compared as text with what the server announces.
-inline constexpr const char* CurrentVersion = "1.01";
-
 /// What the update check remembers during one run.
 struct UpdateState {
-    /// The version the last "new version" result announced, or "1.01" after "No Thanks!".
+    /// The version the last "new version" result announced, or `ProgramVersion` after "No Thanks!".
     QString latestVersionSeen;
     /// The release notes of the last "new version" result.
     QString releaseNotes;
@@ -19,5 +16,5 @@ struct UpdateState {
 enum class UpdateResult { UpToDate, UpdateAvailable };
 
 /// Compares an announcement with the state: the same text as `latestVersionSeen` or as
-/// `CurrentVersion` is up to date; any other text is new and is remembered with its notes.
+/// `ProgramVersion` is up to date; any other text is new and is remembered with its notes.
 UpdateResult takeAnnouncement(UpdateState& state, const VersionAnnouncement& announcement);

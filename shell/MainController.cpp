@@ -1,5 +1,6 @@
 #include "shell/MainController.h"
 
+#include "Version.h"
 #include "actions/SoundPlayer.h"
 #include "core/RulesFile.h"
 #include "platform/AppearanceObserver.h"
@@ -81,7 +82,8 @@ QString statusText(WatchState state)
 QString aboutTitle()
 {
     const bool arm = QSysInfo::buildCpuArchitecture().startsWith(QStringLiteral("arm"));
-    return arm ? QStringLiteral("Pathwarden 1.01\n(ARM)") : QStringLiteral("Pathwarden 1.01\n(Intel)");
+    return QStringLiteral("Pathwarden ") + QString::fromLatin1(ProgramVersion) +
+           (arm ? QStringLiteral("\n(ARM)") : QStringLiteral("\n(Intel)"));
 }
 
 MainController::MainController(AppState& state, AppearanceObserver& appearance)

@@ -1,5 +1,6 @@
 #include "shell/UpdateController.h"
 
+#include "Version.h"
 #include "actions/SoundPlayer.h"
 #include "platform/Dialogs.h"
 #include "shell/AppState.h"
@@ -33,11 +34,12 @@ void UpdateController::onUpdateAvailable()
     dialogs.activateSelf();
     m_state.services.sounds.playSystemSound(SystemSound::Message);
     const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen +
-                         QStringLiteral("\nYou have version 1.01\n\r") + m_update.releaseNotes + u'\n';
+                         QStringLiteral("\nYou have version ") + QString::fromLatin1(ProgramVersion) +
+                         QStringLiteral("\n\r") + m_update.releaseNotes + u'\n';
     const int answer = dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
                                          1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
     if (answer == 2) {
-        m_update.latestVersionSeen = QString::fromLatin1(CurrentVersion);
+        m_update.latestVersionSeen = QString::fromLatin1(ProgramVersion);
     } else if (answer == 1) {
         openWebPage(m_state.services.launcher, WebPage::Download);
     }
@@ -47,6 +49,7 @@ void UpdateController::onUpToDate()
 {
     m_state.services.dialogs.activateSelf();
     m_state.services.dialogs.showAlert(QStringLiteral("Pathwarden"),
-                                       QStringLiteral("You have the latest version 1.01!\n"), QStringLiteral("'note'"),
-                                       1, QStringLiteral("Ok"), QString());
+                                       QStringLiteral("You have the latest version ") +
+                                           QString::fromLatin1(ProgramVersion) + QStringLiteral("!\n"),
+                                       QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
 }

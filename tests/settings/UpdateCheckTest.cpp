@@ -1,5 +1,6 @@
 // The update check and Start at Login driven through the program's dispatch, with the check going
 // over real HTTPS to servers on 127.0.0.1 that trust a certificate authority made by the test.
+#include "Version.h"
 #include "shell/UpdateController.h"
 #include "tests/doubles/ProgramHarness.h"
 
@@ -21,6 +22,12 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray UserAgent = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
+
+/// The program's own version, as the alerts show it.
+QString ownVersion()
+{
+    return QString::fromLatin1(ProgramVersion);
+}
 
 /// A certificate authority and a server certificate for 127.0.0.1, made with the openssl command.
 class TestAuthority {
@@ -223,10 +230,11 @@ private slots:
         QTest::addColumn<bool>("trusted");
         QTest::addColumn<int>("result");
         const QByteArray newer = "Pathwarden 1.02\nFaster start-up.\n";
+        const QByteArray own = ProgramVersion;
         QTest::newRow("new version") << QByteArray("200 OK") << newer << true << CustomEvent::UpdateAvailable;
-        QTest::newRow("same version") << QByteArray("200 OK") << QByteArray("Pathwarden 1.01\n") << true
+        QTest::newRow("same version") << QByteArray("200 OK") << QByteArray("Pathwarden " + own + "\n") << true
                                       << CustomEvent::UpToDate;
-        QTest::newRow("CR LF") << QByteArray("200 OK") << QByteArray("Pathwarden 1.01\r\n") << true
+        QTest::newRow("CR LF") << QByteArray("200 OK") << QByteArray("Pathwarden " + own + "\r\n") << true
                                << CustomEvent::UpdateAvailable;
         QTest::newRow("status not examined")
             << QByteArray("500 Internal Server Error") << newer << true << CustomEvent::UpdateAvailable;
@@ -275,8 +283,8 @@ private slots:
         QCOMPARE(shown.size(), 2u);
         QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
         QCOMPARE(shown[1].title, QStringLiteral("A new version is available!"));
-        QCOMPARE(shown[1].text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version 1.01\n\r"
-                                               "Faster start-up.\nFixes the log file on external disks.\n\n"));
+        QCOMPARE(shown[1].text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") + ownVersion() +
+                                    QStringLiteral("\n\rFaster start-up.\nFixes the log file on external disks.\n\n"));
         QCOMPARE(shown[1].buttonsRightToLeft,
                  (std::vector<DialogButton>{{QStringLiteral("No Thanks!"), 2}, {QStringLiteral("Download Now"), 1}}));
         QCOMPARE(shown[1].defaultResult, 1);
@@ -289,7 +297,7 @@ private slots:
         QCOMPARE(shown.size(), 4u);
         QCOMPARE(shown[2].kind, ShownDialog::Kind::ActivateSelf);
         QCOMPARE(shown[3].title, QStringLiteral("Pathwarden"));
-        QCOMPARE(shown[3].text, QStringLiteral("You have the latest version 1.01!\n"));
+        QCOMPARE(shown[3].text, QStringLiteral("You have the latest version ") + ownVersion() + QStringLiteral("!\n"));
         QCOMPARE(shown[3].buttonsRightToLeft, (std::vector<DialogButton>{{QStringLiteral("Ok"), 1}}));
         QCOMPARE(program.launcher.opened.size(), 1);
     }
@@ -302,11 +310,11 @@ private slots:
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(2);
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
-        QCOMPARE(program.updates().updateState().latestVersionSeen, QStringLiteral("1.01"));
+        QCOMPARE(program.updates().updateState().latestVersionSeen, ownVersion());
         QVERIFY(program.launcher.opened.isEmpty());
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
-        QCOMPARE(program.shown().back().text,
-                 QStringLiteral("The latest Pathwarden is 1.02\nYou have version 1.01\n\r\n"));
+        QCOMPARE(program.shown().back().text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") +
+                                                  ownVersion() + QStringLiteral("\n\r\n"));
     }
 
     void redirectsStayOnHttps()

@@ -1,5 +1,6 @@
 #include "settings/VersionFile.h"
 
+#include "Version.h"
 #include "settings/UpdateState.h"
 
 #include <gtest/gtest.h>
@@ -25,27 +26,35 @@ std::string firstCheck(QByteArrayView body)
 
 TEST(VersionFileTest, FirstLines)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Pathwarden 1.01", "up to date"},
+    const std::string own = ProgramVersion;
+    const std::pair<std::string, std::string> cases[] = {
+        {"Pathwarden " + own, "up to date"},
         {"Pathwarden 1.00", "new 1.00"},
         {"pathwarden 1.02", "no dialog"},
         {"Version: Pathwarden 1.02", "no dialog"},
         {"   Pathwarden 1.02", "new 1.02"},
-        {"Pathwarden 1.01\r\nFixes.\r\n", "new 1.01\r"}, // CR LF: the CR stays in the version
-        {"Pathwarden  1.02", "up to date"},              // two spaces: an empty field, like the unseen version
-        {"\tPathwarden 1.02", "no dialog"},              // only spaces are trimmed
-        {"Pathwarden 1.02 beta", "new 1.02"},            // the second field alone
+        {"Pathwarden " + own + "\r\nFixes.\r\n", "new " + own + "\r"}, // CR LF: the CR stays in the version
+        {"Pathwarden  1.02", "up to date"},   // two spaces: an empty field, like the unseen version
+        {"\tPathwarden 1.02", "no dialog"},   // only spaces are trimmed
+        {"Pathwarden 1.02 beta", "new 1.02"}, // the second field alone
         {"Pathwarden 1.02\0Pathwarden 1.01", "new 1.02"},
         {"", "no dialog"},
         {"<html><head><title>404 Not Found</title></head>\n<body>Not Found</body></html>\n", "no dialog"},
         {"\xff\xfe Pathwarden", "no dialog"},
     };
     for (const auto& [body, expected] : cases) {
-        EXPECT_EQ(firstCheck(QByteArrayView(body, qstrlen(body))), expected) << body;
+        EXPECT_EQ(firstCheck(QByteArrayView(body.data(), qsizetype(body.size()))), expected) << body;
     }
     // The NUL ends the text; what follows it does not count.
     EXPECT_EQ(firstCheck(QByteArrayView("\0Pathwarden 1.02", 16)), "no dialog");
     EXPECT_EQ(firstCheck(QByteArrayView("Pathwarden 1.03\0Pathwarden 1.01", 31)), "new 1.03");
+}
+
+TEST(VersionFileTest, ProgramVersionIsTheProjectVersionAsWritten)
+{
+    // The about box and the update alerts show this text; rebuilt from CMake's number parts it
+    // would read "1.1".
+    EXPECT_STREQ(ProgramVersion, "1.01");
 }
 
 TEST(VersionFileTest, ReleaseNotesKeepEveryNonEmptyLineInOrder)
@@ -66,7 +75,7 @@ TEST(VersionFileTest, SeenVersionsWithinOneRun)
     // "Download Now" keeps the announced version: the same file is now up to date.
     EXPECT_EQ(takeAnnouncement(state, newer), UpdateResult::UpToDate);
     // "No Thanks!" remembers the program's own version: the same file is offered again.
-    state.latestVersionSeen = QStringLiteral("1.01");
+    state.latestVersionSeen = QString::fromLatin1(ProgramVersion);
     EXPECT_EQ(takeAnnouncement(state, newer), UpdateResult::UpdateAvailable);
     // An older number differs from both texts, so it counts as new.
     EXPECT_EQ(takeAnnouncement(state, {QStringLiteral("0.9"), {}}), UpdateResult::UpdateAvailable);
