@@ -26,8 +26,6 @@ public:
     ~OverlayScreenFlash() override;
 
     void flashScreen() override;
-    /// Whether overlays are shown (for tests and the look check).
-    bool isFlashing() const { return !m_overlays.empty(); }
 
 private:
     void onFadeStepped(const QVariant& opacity);

@@ -12,7 +12,6 @@ public:
 
     void startAnimation();
     void stopAnimation();
-    bool isAnimating() const { return m_animating; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -8,12 +8,6 @@ void ProgramEventQueue::post(const ProgramEvent& event)
     m_events.push_back(event);
 }
 
-void ProgramEventQueue::postFromAnyThread(const ProgramEvent& event)
-{
-    QMetaObject::invokeMethod(
-        this, [this, event] { post(event); }, Qt::QueuedConnection);
-}
-
 ProgramEvent ProgramEventQueue::waitForEvent()
 {
     // Each pass blocks until Qt has something to deliver; events are posted by what it delivers.

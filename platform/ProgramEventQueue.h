@@ -19,9 +19,6 @@ public:
     /// Appends an event. Main thread only.
     void post(const ProgramEvent& event);
 
-    /// Appends an event from any thread; it is queued on the main thread.
-    void postFromAnyThread(const ProgramEvent& event);
-
     /// Waits until an event is queued and takes it.
     ProgramEvent waitForEvent();
 

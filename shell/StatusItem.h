@@ -36,8 +36,6 @@ public:
     /// image is missing.
     void setIcon(StatusIcon icon);
     StatusIcon icon() const { return m_icon; }
-    /// True once the tray icon is made; it may still wait for a tray host.
-    bool isInstalled() const { return m_tray != nullptr; }
     /// Where the tray icon is on the screen; empty when unknown.
     QRect geometry() const;
     /// Removes the tray icon.

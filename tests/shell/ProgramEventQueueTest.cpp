@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -45,15 +44,4 @@ TEST(ProgramEventQueue, OtherWorkIsDeliveredWhileALoopWaits)
     });
     EXPECT_EQ(queue.waitForEvent(), control(4));
     EXPECT_EQ(happened, (QStringList{QStringLiteral("batch"), QStringLiteral("click")}));
-}
-
-TEST(ProgramEventQueue, AcceptsEventsFromOtherThreads)
-{
-    ProgramEventQueue queue;
-    std::thread worker(
-        [&queue] { queue.postFromAnyThread({.kind = ProgramEventKind::Custom, .id = CustomEvent::UpToDate}); });
-    const std::optional<ProgramEvent> event = queue.waitForEvent(5s);
-    worker.join();
-    ASSERT_TRUE(event.has_value());
-    EXPECT_EQ(event->id, CustomEvent::UpToDate);
 }
