@@ -40,8 +40,8 @@ struct Locations {
 
     /// The locations of this Linux session, read from the environment and XDG user dirs.
     static Locations linux();
-    /// The macOS values for the user "ann", kept so tests can show that the shared code yields
-    /// the macOS texts byte for byte.
+    /// Fixed locations of a macOS home for the user "ann": tests check the presets, the default
+    /// rules and the path handling against them, whatever machine they run on.
     static Locations macos();
 };
 

@@ -195,7 +195,7 @@ TEST_F(ClassifierTest, PathBytesThatAreNotUtf8ReadAsQuestionMarks)
     EXPECT_EQ(classify({record("/tmp/caf\xe9.txt", 0x100)}), QStringList{"Created /tmp/caf?.txt"});
 }
 
-TEST(ClassifierMacos, TrashTestIsTheOriginalSubstring)
+TEST(ClassifierMacos, TrashTestIsACaseSensitiveSubstring)
 {
     FakeClock clock;
     RecordingSink sink;

@@ -21,7 +21,7 @@ TEST(PatternPresetsTest, LinuxPresetsInPopupOrder)
     EXPECT_EQ(patternPresets(Locations::linux()), expected);
 }
 
-TEST(PatternPresetsTest, MacosLocationsGiveTheOriginalPresets)
+TEST(PatternPresetsTest, MacosLocationsGiveLibraryAndVolumesPresets)
 {
     const QStringList presets = patternPresets(Locations::macos());
     ASSERT_EQ(presets.size(), 10);
