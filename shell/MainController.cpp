@@ -19,9 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <QSysInfo>
 
 namespace {
@@ -38,37 +36,6 @@ void manageRules(AppState& state, QWidget& mainWindow)
                          state.soundChoice,
                          state.quitRequested};
     openRulesWindow(context, mainWindow);
-}
-
-QList<QRect> screenRectangles()
-{
-    QList<QRect> rectangles;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        rectangles.append(screen->geometry());
-    }
-    return rectangles;
-}
-
-/// The height of a panel along the top of the screen under `pointer`: what the window manager
-/// reserves there or, without one, the tray icon's panel, taken to be centred on the icon.
-int topPanelHeight(QPoint pointer, const QRect& trayIcon)
-{
-    const QScreen* screen = QGuiApplication::screenAt(pointer);
-    if (!screen) {
-        screen = QGuiApplication::primaryScreen();
-    }
-    if (!screen) {
-        return 0;
-    }
-    const int reserved = screen->availableGeometry().top() - screen->geometry().top();
-    if (reserved > 0) {
-        return reserved;
-    }
-    const QRect area = screen->geometry();
-    if (trayIcon.isValid() && area.contains(trayIcon.center()) && trayIcon.top() - area.top() < area.height() / 4) {
-        return 2 * (trayIcon.top() - area.top()) + trayIcon.height();
-    }
-    return 0;
 }
 
 /// The status label's words for a watch state.
@@ -98,7 +65,8 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
     });
     m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
                                           m_state.services.modalTracker, *this, m_state.services.eventSources);
-    m_updates = std::make_unique<UpdateController>(m_state);
+    m_updates = std::make_unique<UpdateController>(m_state.events, m_state.services.dialogs, m_state.services.sounds,
+                                                   m_state.services.launcher);
 }
 
 MainController::~MainController() = default;
@@ -114,11 +82,13 @@ void MainController::setUp()
 
     m_window = std::make_unique<MainWindow>(m_state.events, m_state.eventList);
     const QPoint pointer = QCursor::pos();
-    m_window->move(placeMainWindow(screenRectangles(), pointer, topPanelHeight(pointer, m_statusItem->geometry())));
+    m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
     // The click itself comes through the program event queue, like every other control's.
     keepClearEventsEnabled(m_state.eventList, *m_window->button(MainControl::ClearEvents));
 
-    m_watchPathEditor = std::make_unique<WatchPathEditor>(m_state, *m_window, *m_watcher);
+    m_watchPathEditor =
+        std::make_unique<WatchPathEditor>(m_state.watchPaths, m_state.locations, m_state.services.dialogs,
+                                          m_state.services.fileChooser, *m_window, *m_watcher);
     m_watchPathEditor->refresh();
     refreshWatchingDisplay();
     if (m_state.preferences.watchAtStart() && !m_watcher->isWatching()) {
@@ -281,9 +251,8 @@ void MainController::toggleMainWindow()
 void MainController::showMainWindow()
 {
     const QPoint pointer = QCursor::pos();
-    const QList<QRect> screens = screenRectangles();
     m_window->show();
-    m_window->move(placeMainWindow(screens, pointer, topPanelHeight(pointer, m_statusItem->geometry())));
+    m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
     m_window->raise();
     m_window->activateWindow();
     m_state.services.dialogs.activateSelf();

@@ -3,11 +3,15 @@
 #include "Version.h"
 #include "actions/SoundPlayer.h"
 #include "platform/Dialogs.h"
-#include "shell/AppState.h"
+#include "platform/ProgramEventQueue.h"
 #include "shell/WebPage.h"
 
-UpdateController::UpdateController(AppState& state)
-    : m_state(state)
+UpdateController::UpdateController(ProgramEventQueue& events, Dialogs& dialogs, SoundPlayer& sounds,
+                                   DesktopLauncher& launcher)
+    : m_events(events)
+    , m_dialogs(dialogs)
+    , m_sounds(sounds)
+    , m_launcher(launcher)
     , m_checker(UpdateServer{},
                 [this](const std::optional<VersionAnnouncement>& announcement) { onCheckFinished(announcement); })
 {
@@ -24,32 +28,32 @@ void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>&
         return;
     }
     const bool available = takeAnnouncement(m_update, *announcement) == UpdateResult::UpdateAvailable;
-    m_state.events.post(
+    m_events.post(
         {.kind = ProgramEventKind::Custom, .id = available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate});
 }
 
 void UpdateController::onUpdateAvailable()
 {
-    Dialogs& dialogs = m_state.services.dialogs;
-    dialogs.activateSelf();
-    m_state.services.sounds.playSystemSound(SystemSound::Message);
+    m_dialogs.activateSelf();
+    m_sounds.playSystemSound(SystemSound::Message);
     const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen +
                          QStringLiteral("\nYou have version ") + QString::fromLatin1(ProgramVersion) +
                          QStringLiteral("\n\r") + m_update.releaseNotes + u'\n';
-    const int answer = dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
-                                         1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+    const int answer =
+        m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"), 1,
+                            QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
     if (answer == 2) {
         m_update.latestVersionSeen = QString::fromLatin1(ProgramVersion);
     } else if (answer == 1) {
-        openWebPage(m_state.services.launcher, WebPage::Download);
+        openWebPage(m_launcher, WebPage::Download);
     }
 }
 
 void UpdateController::onUpToDate()
 {
-    m_state.services.dialogs.activateSelf();
-    m_state.services.dialogs.showAlert(QStringLiteral("Pathwarden"),
-                                       QStringLiteral("You have the latest version ") +
-                                           QString::fromLatin1(ProgramVersion) + QStringLiteral("!\n"),
-                                       QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
+    m_dialogs.activateSelf();
+    m_dialogs.showAlert(QStringLiteral("Pathwarden"),
+                        QStringLiteral("You have the latest version ") + QString::fromLatin1(ProgramVersion) +
+                            QStringLiteral("!\n"),
+                        QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
 }

@@ -3,13 +3,18 @@
 #include "settings/UpdateChecker.h"
 #include "settings/UpdateState.h"
 
-class AppState;
+class DesktopLauncher;
+class Dialogs;
+class ProgramEventQueue;
+class SoundPlayer;
 
 /// "Check for Updates": starts a check on the worker, turns its result into the custom event
 /// 68136 or 68137, and shows the dialogs when the main loop delivers them.
 class UpdateController {
 public:
-    explicit UpdateController(AppState& state);
+    /// Results are posted to `events`; the dialogs, the sound and the download page go through the
+    /// other three.
+    UpdateController(ProgramEventQueue& events, Dialogs& dialogs, SoundPlayer& sounds, DesktopLauncher& launcher);
 
     /// Starts a check unless one is running; the result arrives later as a custom event.
     void checkForUpdates();
@@ -28,7 +33,10 @@ public:
 private:
     void onCheckFinished(const std::optional<VersionAnnouncement>& announcement);
 
-    AppState& m_state;
+    ProgramEventQueue& m_events;
+    Dialogs& m_dialogs;
+    SoundPlayer& m_sounds;
+    DesktopLauncher& m_launcher;
     UpdateState m_update;
     UpdateChecker m_checker;
 };

@@ -3,15 +3,19 @@
 #include "core/TextRules.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
-#include "shell/AppState.h"
+#include "platform/Locations.h"
 #include "shell/MainWindow.h"
 #include "watch/Watcher.h"
 
 #include <QFileInfo>
 #include <QPushButton>
 
-WatchPathEditor::WatchPathEditor(AppState& state, MainWindow& window, Watcher& watcher)
-    : m_state(state)
+WatchPathEditor::WatchPathEditor(WatchPathList& paths, const Locations& locations, Dialogs& dialogs,
+                                 FileChooser& chooser, MainWindow& window, Watcher& watcher)
+    : m_paths(paths)
+    , m_locations(locations)
+    , m_dialogs(dialogs)
+    , m_chooser(chooser)
     , m_window(window)
     , m_watcher(watcher)
 {
@@ -19,15 +23,14 @@ WatchPathEditor::WatchPathEditor(AppState& state, MainWindow& window, Watcher& w
 
 void WatchPathEditor::addWatchPath()
 {
-    const QString volumesRoot = m_state.locations.volumesRoot;
-    const QString startFolder = QFileInfo(volumesRoot).isDir() ? volumesRoot : m_state.locations.homeFolder;
-    const QString chosen =
-        m_state.services.fileChooser.chooseFolder(QStringLiteral("Select file or folder to watch"), startFolder);
+    const QString volumesRoot = m_locations.volumesRoot;
+    const QString startFolder = QFileInfo(volumesRoot).isDir() ? volumesRoot : m_locations.homeFolder;
+    const QString chosen = m_chooser.chooseFolder(QStringLiteral("Select file or folder to watch"), startFolder);
     // A name with a line break is refused silently, as a duplicate is when dropped.
     if (!chosen.isEmpty() && fitsOnOneLine(chosen)) {
-        m_state.watchPaths.append(chosen);
+        m_paths.append(chosen);
         showAppendedPaths();
-        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+        saveWatchPaths(m_paths, m_locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
     updateControls();
@@ -36,9 +39,9 @@ void WatchPathEditor::addWatchPath()
 void WatchPathEditor::removeWatchPath()
 {
     if (m_window.hasSelectedWatchPath()) {
-        m_state.watchPaths.removeOne(m_window.selectedWatchPath());
-        m_window.refillWatchPathView(m_state.watchPaths);
-        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+        m_paths.removeOne(m_window.selectedWatchPath());
+        m_window.refillWatchPathView(m_paths);
+        saveWatchPaths(m_paths, m_locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
     updateControls();
@@ -46,15 +49,15 @@ void WatchPathEditor::removeWatchPath()
 
 void WatchPathEditor::useDefaultWatchPaths()
 {
-    const int answer = m_state.services.dialogs.messageBox(
-        QStringLiteral("Confirm"),
-        QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
-        MessageBoxFlag::YesNo);
+    const int answer =
+        m_dialogs.messageBox(QStringLiteral("Confirm"),
+                             QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
+                             MessageBoxFlag::YesNo);
     if (answer != MessageBoxResult::Yes) {
         return;
     }
-    m_state.watchPaths.clear();
-    installDefaultWatchPaths(m_state.watchPaths, m_state.locations);
+    m_paths.clear();
+    installDefaultWatchPaths(m_paths, m_locations);
     refresh();
     // Watch what the list now shows, as Add and Remove do.
     m_watcher.restartIfWatching();
@@ -71,13 +74,13 @@ void WatchPathEditor::addDroppedPaths(const QStringList& paths)
     for (const QString& dropped : paths) {
         const QString path = droppedWatchPath(dropped);
         if (!path.isEmpty()) {
-            m_state.watchPaths.append(path);
+            m_paths.append(path);
             added = true;
         }
     }
     if (added) {
         showAppendedPaths();
-        saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+        saveWatchPaths(m_paths, m_locations.watchPathsFile());
         m_watcher.restartIfWatching();
     }
     updateControls();
@@ -85,20 +88,20 @@ void WatchPathEditor::addDroppedPaths(const QStringList& paths)
 
 void WatchPathEditor::refresh()
 {
-    m_window.refillWatchPathView(m_state.watchPaths);
+    m_window.refillWatchPathView(m_paths);
     updateControls();
 }
 
 void WatchPathEditor::showAppendedPaths()
 {
-    m_window.refillWatchPathView(m_state.watchPaths);
+    m_window.refillWatchPathView(m_paths);
     // New paths go at the end, which a long list may hold below what it shows.
-    m_window.scrollToWatchPath(static_cast<int>(m_state.watchPaths.size()) - 1);
+    m_window.scrollToWatchPath(static_cast<int>(m_paths.size()) - 1);
 }
 
 QString WatchPathEditor::droppedWatchPath(QString path) const
 {
-    if (path.isEmpty() || !fitsOnOneLine(path) || m_state.watchPaths.size() >= MaxWatchPaths) {
+    if (path.isEmpty() || !fitsOnOneLine(path) || m_paths.size() >= MaxWatchPaths) {
         return {};
     }
     const QFileInfo item(path);
@@ -112,7 +115,7 @@ QString WatchPathEditor::droppedWatchPath(QString path) const
         return {}; // the root folder would become an empty entry
     }
     const QString lowered = lowerCase(path);
-    for (const QString& existing : m_state.watchPaths) {
+    for (const QString& existing : m_paths) {
         if (lowerCase(existing) == lowered) {
             return {};
         }
@@ -122,8 +125,8 @@ QString WatchPathEditor::droppedWatchPath(QString path) const
 
 void WatchPathEditor::updateControls()
 {
-    m_window.setRemainingText(remainingWatchPathsText(m_state.watchPaths.size()));
-    m_window.button(MainControl::AddWatchPath)->setEnabled(m_state.watchPaths.size() < MaxWatchPaths);
+    m_window.setRemainingText(remainingWatchPathsText(m_paths.size()));
+    m_window.button(MainControl::AddWatchPath)->setEnabled(m_paths.size() < MaxWatchPaths);
     // Refilling the list clears its selection, so after a change this disables Remove; a selected
     // row implies the list has rows.
     m_window.button(MainControl::RemoveWatchPath)->setEnabled(m_window.hasSelectedWatchPath());

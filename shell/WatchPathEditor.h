@@ -1,16 +1,22 @@
 #pragma once
 
+#include "core/WatchPaths.h"
+
 #include <QStringList>
 
-class AppState;
+class Dialogs;
+class FileChooser;
 class MainWindow;
 class Watcher;
+struct Locations;
 
 /// The watch path controls of the main window: Add, Remove, Default, the selection handler and
 /// drops on the list.
 class WatchPathEditor {
 public:
-    WatchPathEditor(AppState& state, MainWindow& window, Watcher& watcher);
+    /// Edits `paths`, saved to the watch paths file of `locations`; a change restarts `watcher`.
+    WatchPathEditor(WatchPathList& paths, const Locations& locations, Dialogs& dialogs, FileChooser& chooser,
+                    MainWindow& window, Watcher& watcher);
 
     /// "Add Watch Path...": a folder chosen with the chooser is appended and the list saved.
     void addWatchPath();
@@ -34,7 +40,10 @@ private:
     /// The label, Add (disabled at the limit) and Remove (enabled by a selection) after any change.
     void updateControls();
 
-    AppState& m_state;
+    WatchPathList& m_paths;
+    const Locations& m_locations;
+    Dialogs& m_dialogs;
+    FileChooser& m_chooser;
     MainWindow& m_window;
     Watcher& m_watcher;
 };

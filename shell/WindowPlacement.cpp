@@ -1,5 +1,8 @@
 #include "shell/WindowPlacement.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
 
 namespace {
@@ -52,4 +55,38 @@ QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanel
         x = std::max(x, screens[screen].x());
     }
     return QPoint(x, topPanelHeight);
+}
+
+QList<QRect> screenRectangles()
+{
+    QList<QRect> rectangles;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        rectangles.append(screen->geometry());
+    }
+    return rectangles;
+}
+
+int topPanelHeight(QPoint pointer, const QRect& trayIcon)
+{
+    const QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (!screen) {
+        return 0;
+    }
+    const int reserved = screen->availableGeometry().top() - screen->geometry().top();
+    if (reserved > 0) {
+        return reserved;
+    }
+    const QRect area = screen->geometry();
+    if (trayIcon.isValid() && area.contains(trayIcon.center()) && trayIcon.top() - area.top() < area.height() / 4) {
+        return 2 * (trayIcon.top() - area.top()) + trayIcon.height();
+    }
+    return 0;
+}
+
+QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon)
+{
+    return placeMainWindow(screenRectangles(), pointer, topPanelHeight(pointer, trayIcon));
 }

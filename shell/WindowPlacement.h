@@ -17,3 +17,14 @@ int screenUnderPointer(const QList<QRect>& screens, QPoint pointer);
 /// below the top panel, pushed back inside on the right only on a screen whose left edge is at 0,
 /// and never left of the left edge of the screen under the pointer.
 QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight);
+
+/// The geometry of every screen, in the order Qt lists them.
+QList<QRect> screenRectangles();
+
+/// The height of a panel along the top of the screen under `pointer`: what the window manager
+/// reserves there or, without one, the tray icon's panel, taken to be centred on the icon.
+int topPanelHeight(QPoint pointer, const QRect& trayIcon);
+
+/// Where the main window drops down on the screens as they are now, for a click at `pointer` on
+/// the tray icon at `trayIcon`.
+QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon);
