@@ -8,7 +8,7 @@ add_library(pathwarden_platform STATIC
     QtDialogs.cpp QtDialogs.h
     ScriptedDialogs.cpp ScriptedDialogs.h
 )
-target_include_directories(pathwarden_platform PUBLIC ${PROJECT_SOURCE_DIR})
+pathwarden_layer_headers(pathwarden_platform platform)
 target_link_libraries(pathwarden_platform
     PUBLIC pathwarden_platform_core Qt6::Widgets
     PRIVATE PkgConfig::GIO pathwarden_warnings)

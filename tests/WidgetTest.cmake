@@ -17,7 +17,7 @@ function(pathwarden_add_widget_test name)
     endif()
 
     qt_add_executable(${name} ${widget_test_SOURCES})
-    target_link_libraries(${name} PRIVATE ${widget_test_LIBS} Qt6::Test pathwarden_warnings)
+    target_link_libraries(${name} PRIVATE ${widget_test_LIBS} pathwarden_test_support Qt6::Test pathwarden_warnings)
 
     set(runtime ${CMAKE_CURRENT_BINARY_DIR}/${name}-runtime)
     file(MAKE_DIRECTORY ${runtime})
