@@ -163,3 +163,19 @@ TEST_F(RulesFileTest, SavingReplacesTheFileWholeWithoutLeftovers)
     EXPECT_EQ(readFile(), "/new|Deleted|||||\n");
     EXPECT_EQ(QDir(m_folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
+
+// The default rules, built here from the platform's Linux locations.
+TEST(Locations, LinuxDefaultRulesUseLinuxPlaces)
+{
+    Locations locations = Locations::linux();
+    locations.resourcesFolder = QStringLiteral("/usr/share/pathwarden/");
+    locations.defaultRules.userDataSound = locations.resourcesFolder + QStringLiteral("alert.aiff");
+    EXPECT_EQ(rulesFileContents(defaultRules(locations)),
+              "/home/*/.config/autostart/*.desktop|Created|.desktop|||Display Alert|Autostart entry created!\n"
+              "/etc/systemd/system/*.service|Created|.service|||Display Alert|System service created!\n"
+              "/home/*/.local/share/*|Created|.sh,.py,.desktop,.deb|||Play Sound|"
+              "/usr/share/pathwarden/alert.aiff\n"
+              "/home/*/Documents/*|Moved to Trash|.png,.pdf,.odt,.docx|||Display Alert|File moved to the Trash!\n"
+              "/home/*/Downloads/*|Created|.deb,.appimage,.zip,.sh,.rpm|||Log Event|\n"
+              "/media/*|Volume Mounted||||Flash Screen|\n");
+}

@@ -1,24 +1,8 @@
 #include "platform/Locations.h"
 
-#include "core/RulesFile.h"
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-TEST(Locations, LinuxDefaultRulesUseLinuxPlaces)
-{
-    Locations locations = Locations::linux();
-    locations.resourcesFolder = QStringLiteral("/usr/share/pathwarden/");
-    locations.defaultRules.userDataSound = locations.resourcesFolder + QStringLiteral("alert.aiff");
-    EXPECT_EQ(rulesFileContents(defaultRules(locations)),
-              "/home/*/.config/autostart/*.desktop|Created|.desktop|||Display Alert|Autostart entry created!\n"
-              "/etc/systemd/system/*.service|Created|.service|||Display Alert|System service created!\n"
-              "/home/*/.local/share/*|Created|.sh,.py,.desktop,.deb|||Play Sound|"
-              "/usr/share/pathwarden/alert.aiff\n"
-              "/home/*/Documents/*|Moved to Trash|.png,.pdf,.odt,.docx|||Display Alert|File moved to the Trash!\n"
-              "/home/*/Downloads/*|Created|.deb,.appimage,.zip,.sh,.rpm|||Log Event|\n"
-              "/media/*|Volume Mounted||||Flash Screen|\n");
-}
 
 TEST(Locations, LinuxFollowsTheXdgBaseDirectories)
 {
