@@ -8,6 +8,7 @@
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/FileBytes.h"
 #include "tests/doubles/RecordingServices.h"
 #include "tests/doubles/SmallTmpfs.h"
 
@@ -33,12 +34,6 @@ private:
 Rule ruleFor(const QString& action, const QString& options, const QString& pattern = QStringLiteral("/tmp/*"))
 {
     return Rule{pattern, QStringLiteral("Created"), {}, {}, {}, action, options};
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 /// The runner with recording doubles for everything but the log file.

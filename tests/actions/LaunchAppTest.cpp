@@ -6,6 +6,7 @@
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
 #include "platform/ScriptedDialogs.h"
+#include "tests/FileBytes.h"
 #include "tests/doubles/RecordingServices.h"
 
 #include <QDir>
@@ -55,12 +56,6 @@ bool writeFile(const QString& path, const QByteArray& bytes, QFileDevice::Permis
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.setPermissions(permissions);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 constexpr QFileDevice::Permissions Readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;

@@ -19,6 +19,9 @@ public:
 
 const QStringList LinuxTrashMarkers = freedesktopTrashMarkers(QStringLiteral("/home/ann/.local/share/"), 1000);
 
+// Bits that name no event: the classifier ignores them.
+constexpr quint32 BitsWithoutAnEvent = 0x1 | 0x2 | 0x10 | 0x10000 | 0x20000;
+
 RawRecord record(const char* path, quint32 flags)
 {
     return RawRecord{QByteArray(path), flags};
@@ -43,17 +46,17 @@ protected:
 TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
 {
     const std::pair<quint32, QStringList> cases[] = {
-        {0x100, {"Created /x"}},
-        {0x200, {"Deleted /x"}},
-        {0x4000, {"Changed Owner /x"}},
-        {0x400, {"Modified /x"}},
-        {0x1000 | 0x400, {"Modified /x"}},
-        {0x40, {"Volume Mounted /x"}},
-        {0x80, {"Volume Unmounted /x"}},
-        {0x1000 | 0x100, {"Created /x", "Modified /x"}},
-        {0x80 | 0x40 | 0x4000 | 0x200 | 0x100,
+        {RecordFlag::Created, {"Created /x"}},
+        {RecordFlag::Removed, {"Deleted /x"}},
+        {RecordFlag::ChangeOwner, {"Changed Owner /x"}},
+        {RecordFlag::InodeMetaMod, {"Modified /x"}},
+        {RecordFlag::Modified | RecordFlag::InodeMetaMod, {"Modified /x"}},
+        {RecordFlag::Mount, {"Volume Mounted /x"}},
+        {RecordFlag::Unmount, {"Volume Unmounted /x"}},
+        {RecordFlag::Modified | RecordFlag::Created, {"Created /x", "Modified /x"}},
+        {RecordFlag::Unmount | RecordFlag::Mount | RecordFlag::ChangeOwner | RecordFlag::Removed | RecordFlag::Created,
          {"Created /x", "Deleted /x", "Changed Owner /x", "Volume Mounted /x", "Volume Unmounted /x"}},
-        {0x1 | 0x2 | 0x10 | 0x10000 | 0x20000, {}},
+        {BitsWithoutAnEvent, {}},
     };
     for (const auto& [flags, expected] : cases) {
         EXPECT_EQ(classify({record("/x", flags)}), expected) << std::hex << flags;
@@ -62,7 +65,8 @@ TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
 
 TEST_F(ClassifierTest, RenameHalfBetweenOtherFlagsWaits)
 {
-    EXPECT_EQ(classify({record("/x", 0x100 | 0x800 | 0x1000)}), (QStringList{"Created /x", "Modified /x"}));
+    EXPECT_EQ(classify({record("/x", RecordFlag::Created | RecordFlag::Renamed | RecordFlag::Modified)}),
+              (QStringList{"Created /x", "Modified /x"}));
     EXPECT_TRUE(m_classifier.renamePending());
     EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/x"));
 }
@@ -78,9 +82,9 @@ TEST_F(ClassifierTest, HalvesPairWithinOneClockStep)
     for (const auto& [gap, expected] : cases) {
         EventClassifier classifier(m_clock, LinuxTrashMarkers);
         m_sink.events.clear();
-        classifier.classifyBatch({record("/old", 0x800)}, m_sink);
+        classifier.classifyBatch({record("/old", RecordFlag::Renamed)}, m_sink);
         m_clock.advance(gap);
-        classifier.classifyBatch({record("/new", 0x800)}, m_sink);
+        classifier.classifyBatch({record("/new", RecordFlag::Renamed)}, m_sink);
         EXPECT_EQ(m_sink.events, expected) << "gap " << gap;
         EXPECT_EQ(classifier.renamePending(), expected.isEmpty());
         if (expected.isEmpty()) {
@@ -92,7 +96,8 @@ TEST_F(ClassifierTest, HalvesPairWithinOneClockStep)
 
 TEST_F(ClassifierTest, PairingGoesByArrivalAlone)
 {
-    const QStringList events = classify({record("/lone", 0x800), record("/a", 0x800), record("/b", 0x800)});
+    const QStringList events = classify(
+        {record("/lone", RecordFlag::Renamed), record("/a", RecordFlag::Renamed), record("/b", RecordFlag::Renamed)});
     EXPECT_EQ(events, (QStringList{"Renamed /lone", "Renamed /a"}));
     EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/b"));
 }
@@ -106,9 +111,9 @@ TEST_F(ClassifierTest, MoveToTrashReportsBothPaths)
     };
     for (const auto& [from, to] : moves) {
         m_clock.advance(60); // however long the first half has waited
-        EXPECT_EQ(classify({record(from, 0x800)}), QStringList());
+        EXPECT_EQ(classify({record(from, RecordFlag::Renamed)}), QStringList());
         m_clock.advance(60);
-        EXPECT_EQ(classify({record(to, 0x800)}),
+        EXPECT_EQ(classify({record(to, RecordFlag::Renamed)}),
                   (QStringList{QStringLiteral("Moved to Trash ") + QString::fromUtf8(to),
                                QStringLiteral("Moved to Trash ") + QString::fromUtf8(from)}));
         EXPECT_FALSE(m_classifier.renamePending());
@@ -124,7 +129,7 @@ TEST_F(ClassifierTest, LookalikeTrashFoldersPairAsRenames)
         {"/home/ann/d", "/home/ann/.trash/d"},
     };
     for (const auto& [from, to] : moves) {
-        EXPECT_EQ(classify({record(from, 0x800), record(to, 0x800)}),
+        EXPECT_EQ(classify({record(from, RecordFlag::Renamed), record(to, RecordFlag::Renamed)}),
                   (QStringList{QStringLiteral("Renamed ") + QString::fromUtf8(from),
                                QStringLiteral("Renamed ") + QString::fromUtf8(to)}));
     }
@@ -132,8 +137,8 @@ TEST_F(ClassifierTest, LookalikeTrashFoldersPairAsRenames)
 
 TEST_F(ClassifierTest, PuttingBackFromTheTrashLeavesTheNewPathWaiting)
 {
-    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/files/a.pdf", 0x800),
-                        record("/home/ann/Documents/a.pdf", 0x800)}),
+    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/files/a.pdf", RecordFlag::Renamed),
+                        record("/home/ann/Documents/a.pdf", RecordFlag::Renamed)}),
               QStringList{"Moved to Trash /home/ann/.local/share/Trash/files/a.pdf"});
     EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/home/ann/Documents/a.pdf"));
 }
@@ -170,29 +175,30 @@ TEST_F(ClassifierTest, OnlyTheFilesFolderOfOurOwnTrashIsTheTrash)
 TEST_F(ClassifierTest, TheDesktopsInfoFileRenameIsARenameNotATrashMove)
 {
     // An item put back from the Trash leaves its new path waiting...
-    classify(
-        {record("/home/ann/.local/share/Trash/files/old.pdf", 0x800), record("/home/ann/Documents/old.pdf", 0x800)});
+    classify({record("/home/ann/.local/share/Trash/files/old.pdf", RecordFlag::Renamed),
+              record("/home/ann/Documents/old.pdf", RecordFlag::Renamed)});
     m_clock.advance(10);
     // ...which the next trashing, writing its info file first, must not report as trashed.
-    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo.Q1W2E3", 0x800),
-                        record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo", 0x800)}),
+    EXPECT_EQ(classify({record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo.Q1W2E3", RecordFlag::Renamed),
+                        record("/home/ann/.local/share/Trash/info/new.pdf.trashinfo", RecordFlag::Renamed)}),
               (QStringList{"Renamed /home/ann/.local/share/Trash/info/new.pdf.trashinfo.Q1W2E3",
                            "Renamed /home/ann/.local/share/Trash/info/new.pdf.trashinfo"}));
-    EXPECT_EQ(classify({record("/home/ann/Documents/new.pdf", 0x800),
-                        record("/home/ann/.local/share/Trash/files/new.pdf", 0x800)}),
+    EXPECT_EQ(classify({record("/home/ann/Documents/new.pdf", RecordFlag::Renamed),
+                        record("/home/ann/.local/share/Trash/files/new.pdf", RecordFlag::Renamed)}),
               (QStringList{"Moved to Trash /home/ann/.local/share/Trash/files/new.pdf",
                            "Moved to Trash /home/ann/Documents/new.pdf"}));
 }
 
 TEST_F(ClassifierTest, RecordWithoutPathIsSkipped)
 {
-    EXPECT_EQ(classify({record("/half", 0x800), RawRecord{std::nullopt, 0xFFFFFFFF}, record("/other", 0x800)}),
+    EXPECT_EQ(classify({record("/half", RecordFlag::Renamed), RawRecord{std::nullopt, 0xFFFFFFFF},
+                        record("/other", RecordFlag::Renamed)}),
               (QStringList{"Renamed /half", "Renamed /other"}));
 }
 
 TEST_F(ClassifierTest, PathBytesThatAreNotUtf8ReadAsQuestionMarks)
 {
-    EXPECT_EQ(classify({record("/tmp/caf\xe9.txt", 0x100)}), QStringList{"Created /tmp/caf?.txt"});
+    EXPECT_EQ(classify({record("/tmp/caf\xe9.txt", RecordFlag::Created)}), QStringList{"Created /tmp/caf?.txt"});
 }
 
 TEST(ClassifierMacos, TrashTestIsACaseSensitiveSubstring)

@@ -1,6 +1,7 @@
 #include "core/RulesFile.h"
 
 #include "core/LineReader.h"
+#include "tests/FileBytes.h"
 #include "tests/core/QtPrinters.h"
 
 #include <QDir>
@@ -22,11 +23,7 @@ protected:
         file.write(contents);
     }
 
-    QByteArray readFile() const
-    {
-        QFile file(filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray readFile() const { return fileBytes(filePath()); }
 
     /// Loads the file, saves the list back and returns what was written.
     QByteArray roundTrip(const QByteArray& contents)

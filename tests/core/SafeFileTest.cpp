@@ -2,6 +2,7 @@
 
 #include "core/RulesFile.h"
 #include "core/WatchPaths.h"
+#include "tests/FileBytes.h"
 #include "tests/core/QtPrinters.h"
 #include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/SmallTmpfs.h"
@@ -21,12 +22,6 @@ bool writeBytes(const QString& path, const QByteArray& contents)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 bool makePipe(const QString& path)

@@ -1,5 +1,7 @@
 #include "core/WatchPaths.h"
 
+#include "tests/FileBytes.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -23,11 +25,7 @@ protected:
         file.write(contents);
     }
 
-    QByteArray pathsFile() const
-    {
-        QFile file(m_locations.watchPathsFile());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+    QByteArray pathsFile() const { return fileBytes(m_locations.watchPathsFile()); }
 
     QTemporaryDir m_folder;
     Locations m_locations;

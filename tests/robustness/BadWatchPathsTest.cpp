@@ -1,10 +1,6 @@
 // Watch paths that are not folders one can watch: each is passed over without a crash, and the
 // other paths are watched and go on reporting. Real inotify on temporary folders.
-#include "core/Clock.h"
-#include "core/EventClassifier.h"
-#include "platform/ModalTracker.h"
-#include "watch/InotifyEventSource.h"
-#include "watch/Watcher.h"
+#include "tests/watch/WatchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,70 +13,25 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
-constexpr int WaitMs = 10000;
-
-class RecordingSink final : public FileEventSink {
-public:
-    void handleFileEvent(const QString& path, EventKind kind) override { events.append({path, kind}); }
-    QList<std::pair<QString, EventKind>> events;
-};
-
-class RecordingView final : public WatchStatusView {
-public:
-    void showWatchState(WatchState state) override { states.append(state); }
-    void setStatusToolTip(const QString&) override {}
-    QList<WatchState> states;
-};
-
-bool writeFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write("x\n") == 2;
-}
-
-class BadWatchPathsTest : public ::testing::Test {
+class BadWatchPathsTest : public WatchFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        m_root = m_folder.path();
+        WatchFixture::SetUp();
         m_good = m_root + QStringLiteral("/good");
         ASSERT_TRUE(QDir().mkpath(m_good));
     }
 
     QString at(const char* name) const { return m_root + u'/' + QLatin1String(name); }
 
-    /// Starts watching `m_paths`; true once every folder there is watched.
-    bool startWatching()
-    {
-        m_watcher = std::make_unique<Watcher>(m_paths, m_classifier, m_sink, m_modalTracker, m_view,
-                                              inotifyEventSourceFactory(50ms));
-        bool established = false;
-        QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
-        m_watcher->startWatching();
-        return m_watcher->isWatching() && QTest::qWaitFor([&established] { return established; }, WaitMs);
-    }
-
     /// Creates a new file in the good folder and waits for its event.
     bool goodFolderReports()
     {
         const QString file = m_good + QStringLiteral("/file-%1.txt").arg(++m_files);
-        const std::pair<QString, EventKind> created{file, EventKind::Created};
-        return writeFile(file) && QTest::qWaitFor([&] { return m_sink.events.contains(created); }, WaitMs);
+        return writeFile(file) && waitForEvent(file, EventKind::Created);
     }
 
-    QTemporaryDir m_folder;
-    QString m_root;
     QString m_good;
-    WatchPathList m_paths;
-    SystemClock m_clock;
-    EventClassifier m_classifier{m_clock, {}};
-    RecordingSink m_sink;
-    RecordingView m_view;
-    ModalTracker m_modalTracker;
-    std::unique_ptr<Watcher> m_watcher;
     int m_files = 0;
 };
 
@@ -139,9 +90,8 @@ TEST_F(BadWatchPathsTest, MissingPathsThatBecomeAFileOrALoopWhileWatching)
     ASSERT_TRUE(QDir().mkpath(becomesFolder));
     int files = 0;
     const auto seenOnceMade = [&] {
-        const std::pair<QString, EventKind> created{becomesFolder + QStringLiteral("/f%1").arg(++files),
-                                                    EventKind::Created};
-        return writeFile(created.first) && QTest::qWaitFor([&] { return m_sink.events.contains(created); }, 500);
+        const QString file = becomesFolder + QStringLiteral("/f%1").arg(++files);
+        return writeFile(file) && waitForEvent(file, EventKind::Created, 500);
     };
     EXPECT_TRUE(QTest::qWaitFor(seenOnceMade, WaitMs));
     EXPECT_TRUE(goodFolderReports());

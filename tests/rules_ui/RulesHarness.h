@@ -17,6 +17,7 @@
 #include "rules_ui/RulesManager.h"
 #include "rules_ui/RulesWindow.h"
 #include "rules_ui/SoundChoice.h"
+#include "tests/FileBytes.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingServices.h"
 
@@ -31,12 +32,6 @@
 
 #include <deque>
 #include <functional>
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 inline Rule makeRule(const QString& pattern, const QString& trigger, const QString& extensions, const QString& action,
                      const QString& options = {})

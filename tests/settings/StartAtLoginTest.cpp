@@ -2,6 +2,7 @@
 
 #include "settings/AutostartEntry.h"
 #include "settings/Preferences.h"
+#include "tests/FileBytes.h"
 #include "tests/doubles/SmallTmpfs.h"
 #include "tests/doubles/StoredSetting.h"
 
@@ -15,12 +16,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 class StartAtLoginTest : public testing::Test {
 protected:

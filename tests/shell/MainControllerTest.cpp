@@ -3,6 +3,7 @@
 #include "shell/ApplicationIcon.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
+#include "tests/FileBytes.h"
 #include "tests/doubles/PipeRescue.h"
 #include "tests/doubles/ProgramHarness.h"
 #include "tests/doubles/StoredSetting.h"
@@ -22,12 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {

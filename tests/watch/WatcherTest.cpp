@@ -1,10 +1,7 @@
 #include "watch/Watcher.h"
 
-#include "core/Clock.h"
-#include "core/EventClassifier.h"
 #include "platform/Locations.h"
-#include "platform/ModalTracker.h"
-#include "watch/InotifyEventSource.h"
+#include "tests/watch/WatchFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,39 +23,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int WaitMs = 10000;
-
-struct Event {
-    QString path;
-    EventKind kind;
-    friend bool operator==(const Event&, const Event&) = default;
-};
-
-void PrintTo(const Event& event, std::ostream* out)
-{
-    *out << qPrintable(eventKindName(event.kind)) << " | " << qPrintable(event.path);
-}
-
-class RecordingSink final : public FileEventSink {
-public:
-    void handleFileEvent(const QString& path, EventKind kind) override { events.append({path, kind}); }
-    QList<Event> events;
-};
-
-class RecordingView final : public WatchStatusView {
-public:
-    void showWatchState(WatchState state) override { states.append(state); }
-    void setStatusToolTip(const QString& text) override { toolTip = text; }
-    QList<WatchState> states;
-    QString toolTip;
-};
-
-bool writeFile(const QString& path, const QByteArray& contents = "x\n")
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
 
 bool makeFolder(const QString& path)
 {
@@ -96,45 +60,16 @@ bool gioTrash(const QString& path, const QString& home)
     return run(QStringLiteral("gio"), {QStringLiteral("trash"), path}, environment);
 }
 
-class WatcherTest : public ::testing::Test {
+class WatcherTest : public WatchFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_folder.isValid());
-        m_root = m_folder.path();
+        WatchFixture::SetUp();
         m_paths = {m_root + u'/'};
     }
 
-    /// Builds the watcher; the classifier recognises `trashMarkers`.
-    void makeWatcher(const QStringList& trashMarkers = {})
-    {
-        m_classifier = std::make_unique<EventClassifier>(m_clock, trashMarkers);
-        const EventSourceFactory inotify = inotifyEventSourceFactory(50ms);
-        m_watcher = std::make_unique<Watcher>(m_paths, *m_classifier, m_sink, m_modalTracker, m_view, [this, inotify] {
-            ++m_sourcesMade;
-            return inotify();
-        });
-    }
-
     /// Starts watching and waits until every folder is watched.
-    void startAndWaitUntilWatched()
-    {
-        if (!m_watcher) {
-            makeWatcher();
-        }
-        bool established = false;
-        const QMetaObject::Connection connection =
-            QObject::connect(m_watcher.get(), &Watcher::watchesEstablished, [&established] { established = true; });
-        m_watcher->startWatching();
-        ASSERT_TRUE(m_watcher->isWatching());
-        ASSERT_TRUE(QTest::qWaitFor([&established] { return established; }, WaitMs));
-        QObject::disconnect(connection);
-    }
-
-    bool waitForEvent(const QString& path, EventKind kind)
-    {
-        return QTest::qWaitFor([&] { return m_sink.events.contains(Event{path, kind}); }, WaitMs);
-    }
+    void startAndWaitUntilWatched() { ASSERT_TRUE(startWatching()); }
 
     /// Creates a marker file in `folder` and waits for it: everything done before has then
     /// been delivered. The marker's event is removed from the record.
@@ -159,17 +94,7 @@ protected:
         return result;
     }
 
-    QTemporaryDir m_folder;
-    QString m_root;
-    WatchPathList m_paths;
-    SystemClock m_clock;
-    RecordingSink m_sink;
-    RecordingView m_view;
-    ModalTracker m_modalTracker;
-    int m_sourcesMade = 0;
     int m_markers = 0;
-    std::unique_ptr<EventClassifier> m_classifier;
-    std::unique_ptr<Watcher> m_watcher;
 };
 
 TEST_F(WatcherTest, ReportsCreateModifyAndDelete)
