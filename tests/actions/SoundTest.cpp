@@ -1,12 +1,17 @@
 #include "SoundFixtures.h"
 #include "actions/AudioDuration.h"
 #include "actions/AudioSinkSoundPlayer.h"
+#include "platform/UniqueFd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 class SoundTest : public QObject {
@@ -18,6 +23,7 @@ private slots:
     void durationWholeSeconds();
     void durationOfWhatIsNoSound_data();
     void durationOfWhatIsNoSound();
+    void systemSoundThemeDecodes();
     void systemSoundsNeverBlock();
 
 private:
@@ -80,18 +86,50 @@ void SoundTest::durationOfWhatIsNoSound()
     QCOMPARE(audioDurationWholeSeconds(path), qint64(0));
 }
 
-void SoundTest::systemSoundsNeverBlock()
+void SoundTest::systemSoundThemeDecodes()
 {
     const QString alert = systemSoundFile(SystemSound::Alert);
-    if (!alert.isEmpty()) {
-        // The theme's Ogg files decode through the same library as the sound files.
-        QVERIFY(audioDurationSeconds(alert) > 0.0);
+    if (alert.isEmpty()) {
+        QSKIP("The freedesktop sound theme is not installed");
     }
-    // With or without an audio device (the tests run with none), playing returns at once.
+    // The theme's Ogg files decode through the same library as the sound files.
+    QVERIFY(audioDurationSeconds(alert) > 0.0);
+    // With no audio device (the tests run with none), playing is silent and returns.
     AudioSinkSoundPlayer player;
     player.playSystemSound(SystemSound::Alert);
     player.playSystemSound(SystemSound::Message);
     QCoreApplication::processEvents();
+}
+
+void SoundTest::systemSoundsNeverBlock()
+{
+    // The user's own data folder comes first in the theme lookup. There the alert sound is a pipe
+    // that nobody writes to: opening it the ordinary way would wait for a writer for ever.
+    const QString dataHome = m_folder.filePath(QStringLiteral("data-home"));
+    const QString themeFolder = dataHome + QStringLiteral("/sounds/freedesktop/stereo");
+    QVERIFY(QDir().mkpath(themeFolder));
+    const QString pipe = themeFolder + QStringLiteral("/dialog-warning.oga");
+    QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+    const bool dataHomeWasSet = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const auto restoreDataHome = qScopeGuard([dataHomeWasSet, &savedDataHome] {
+        if (dataHomeWasSet) {
+            qputenv("XDG_DATA_HOME", savedDataHome);
+        } else {
+            qunsetenv("XDG_DATA_HOME");
+        }
+    });
+
+    // Whether the lookup passes over the pipe (it takes regular files only) or the sound file
+    // refuses it, playing returns: a blocking open would hang here until the test's timeout.
+    AudioSinkSoundPlayer player;
+    player.playSystemSound(SystemSound::Alert);
+    // And no reader is left holding the pipe open.
+    const UniqueFd writer(::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const int openError = errno;
+    QVERIFY(!writer.isValid());
+    QCOMPARE(openError, ENXIO);
 }
 
 QTEST_MAIN(SoundTest)
