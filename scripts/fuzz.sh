@@ -14,15 +14,9 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 command=${1:?build or run}
 
+# The distribution's default clang (Debian package clang), whatever its version.
 find_clang() {
-    local candidate
-    for candidate in clang++-14 clang++; do
-        if command -v "$candidate" >/dev/null; then
-            echo "$candidate"
-            return 0
-        fi
-    done
-    return 1
+    command -v clang++
 }
 
 skip() {
@@ -33,13 +27,13 @@ skip() {
 case "$command" in
 build)
     build_dir=${2:?build folder}
-    clang=$(find_clang) || skip "clang++ is not installed (Debian package clang-14)"
+    clang=$(find_clang) || skip "clang++ is not installed (Debian package clang)"
     probe_dir=$(mktemp -d)
     trap 'rm -rf "$probe_dir"' EXIT
     echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe_dir/probe.cpp"
     if ! "$clang" -fsanitize=fuzzer,address,undefined "$probe_dir/probe.cpp" -o "$probe_dir/probe" 2>"$probe_dir/log"; then
         cat "$probe_dir/log" >&2
-        skip "$clang cannot link a libFuzzer target (Debian package libclang-rt-14-dev)"
+        skip "$clang cannot link a libFuzzer target (Debian package libclang-rt-dev)"
     fi
     mkdir -p "$build_dir"
     cmake -S "$source_dir/tests/fuzz/project" -B "$build_dir" -G Ninja -DCMAKE_CXX_COMPILER="$clang" \
@@ -55,7 +49,7 @@ run)
     seconds=${4:-25}
     fuzzer="$build_dir/fuzz_$target"
     if [ ! -x "$fuzzer" ]; then
-        find_clang >/dev/null || skip "clang++ is not installed (Debian package clang-14)"
+        find_clang >/dev/null || skip "clang++ is not installed (Debian package clang)"
         skip "$fuzzer was not built (the build step was skipped or failed)"
     fi
     corpus="$build_dir/corpus/$target"

@@ -1,30 +1,56 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever Debian packages the build, the program or the tests need and
-# are not yet installed. Runs apt-get only when something is missing.
+# Installs, with apt-get, the Debian packages that are not yet installed among those that
+#   run   building and running the program need (`make run`), or
+#   test  that and what the tests, fuzzers and benchmarks need besides (`make test`, the default).
+# Runs apt-get only when something is missing.
 set -euo pipefail
+mode=${1:-test}
 
-packages=(
+run_packages=(
     # build
     cmake ninja-build pkg-config g++ make
-    qt6-base-dev qt6-qpa-plugins qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
+    qt6-base-dev qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
     libglib2.0-dev libxcb1-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    # running without a display, and the tests that drive a real tray
+    # run: Qt's X11 and Wayland platform plugins, and the system sounds
+    qt6-qpa-plugins sound-theme-freedesktop
+)
+# Without a display, scripts/run.sh starts a virtual one with a tray host, and suggests a look at
+# it with ImageMagick's import.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    run_packages+=(xvfb trayer x11-utils imagemagick)
+fi
+
+test_packages=(
+    libgtest-dev libbenchmark-dev
+    # the tests that drive the program on a virtual display with a real tray
     xvfb trayer xdotool x11-utils imagemagick dbus
     # a StatusNotifierItem tray host of the tests' own (Python with GLib's D-Bus)
     python3-gi
     # test certificates for the update check over HTTPS; checking the desktop entry
     openssl desktop-file-utils
-    # the fuzzers (libFuzzer with clang)
-    clang-14 libclang-rt-14-dev
-    # system sounds and the peer watcher of the benchmarks
-    sound-theme-freedesktop inotify-tools
+    # the fuzzers (libFuzzer with the distribution's clang)
+    clang libclang-rt-dev
+    # the peer watcher of the benchmarks
+    inotify-tools
     # the desktop's own Trash tool (gio trash) for the Trash tests
     libglib2.0-bin
 )
 
+case "$mode" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [run|test]" >&2
+        exit 2
+        ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
+    # Both sets name the virtual display's packages.
+    if [[ " ${missing[*]} " == *" $package "* ]]; then
+        continue
+    fi
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
     fi
