@@ -4,6 +4,7 @@
 #include "actions/MatchedEventList.h"
 #include "actions/ScreenFlash.h"
 #include "actions/SoundPlayer.h"
+#include "core/Action.h"
 #include "core/Clock.h"
 #include "core/EventLine.h"
 #include "platform/DesktopLauncher.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <optional>
 #include <utility>
 
 DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
@@ -31,18 +33,28 @@ void DesktopActionRunner::runAction(const Rule& rule, const QString& path, Event
 {
     // One clock reading per matching rule, as the log line shows when the action ran.
     const qint64 now = m_clock.localClockSeconds();
-    const QString& action = rule.action;
-    if (action == QLatin1String("Display Alert")) {
+    // An action name the program does not know (a hand-edited file) does nothing.
+    const std::optional<Action> action = parseAction(rule.action);
+    if (!action) {
+        return;
+    }
+    switch (*action) {
+    case Action::DisplayAlert:
         displayAlert(rule.actionOptions, path);
-    } else if (action == QLatin1String("Play Sound")) {
+        return;
+    case Action::PlaySound:
         // The rule's own file only, never the editor's `chosenSoundPath` (see SoundChoice.h).
         playSound(rule.actionOptions);
-    } else if (action == QLatin1String("Flash Screen")) {
+        return;
+    case Action::FlashScreen:
         m_flash.flashScreen();
-    } else if (action == QLatin1String("Launch App")) {
+        return;
+    case Action::LaunchApp:
         launchApp(rule.actionOptions);
-    } else if (action == QLatin1String("Log Event")) {
+        return;
+    case Action::LogEvent:
         appendToLogFile(m_logFile, eventLine(now, kind, path));
+        return;
     }
 }
 

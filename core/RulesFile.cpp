@@ -1,5 +1,6 @@
 #include "core/RulesFile.h"
 
+#include "core/Action.h"
 #include "core/LineReader.h"
 #include "core/SafeFile.h"
 #include "core/TextRules.h"
@@ -122,7 +123,7 @@ bool saveRules(const RuleList& rules, const QString& path)
 RuleList defaultRules(const Locations& locations)
 {
     const DefaultRuleTexts& texts = locations.defaultRules;
-    const QString alert = QStringLiteral("Display Alert");
+    const QString alert = actionName(Action::DisplayAlert);
     const QString created = QStringLiteral("Created");
     return {
         {texts.userAgentPattern, created, texts.userAgentExtensions, {}, {}, alert, texts.userAgentMessage},
@@ -132,7 +133,7 @@ RuleList defaultRules(const Locations& locations)
          texts.userDataExtensions,
          {},
          {},
-         QStringLiteral("Play Sound"),
+         actionName(Action::PlaySound),
          texts.userDataSound},
         {locations.usersRoot + QStringLiteral("*/Documents/*"),
          QStringLiteral("Moved to Trash"),
@@ -146,14 +147,14 @@ RuleList defaultRules(const Locations& locations)
          texts.downloadExtensions,
          {},
          {},
-         QStringLiteral("Log Event"),
+         actionName(Action::LogEvent),
          {}},
         {locations.volumesRoot + u'*',
          QStringLiteral("Volume Mounted"),
          {},
          {},
          {},
-         QStringLiteral("Flash Screen"),
+         actionName(Action::FlashScreen),
          {}},
     };
 }

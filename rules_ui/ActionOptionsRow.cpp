@@ -2,6 +2,7 @@
 
 #include "actions/AudioDuration.h"
 #include "actions/SoundPlayer.h"
+#include "core/Action.h"
 #include "core/SoundSuffixes.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
@@ -16,11 +17,11 @@
 namespace {
 
 constexpr qint64 MaxSoundSeconds = 5; // whole seconds; a sound must play for less
-const QString DisplayAlert = QStringLiteral("Display Alert");
-const QString PlaySound = QStringLiteral("Play Sound");
-const QString FlashScreen = QStringLiteral("Flash Screen");
-const QString LogEvent = QStringLiteral("Log Event");
-const QString LaunchApp = QStringLiteral("Launch App");
+const QString DisplayAlert = actionName(Action::DisplayAlert);
+const QString PlaySound = actionName(Action::PlaySound);
+const QString FlashScreen = actionName(Action::FlashScreen);
+const QString LogEvent = actionName(Action::LogEvent);
+const QString LaunchApp = actionName(Action::LaunchApp);
 
 /// Where the application chooser opens: the desktop entries of the installed programs.
 const QString ApplicationsFolder = QStringLiteral("/usr/share/applications");

@@ -1,5 +1,6 @@
 #include "rules_ui/RuleEditor.h"
 
+#include "core/Action.h"
 #include "core/PatternPresets.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
@@ -21,9 +22,14 @@
 
 namespace {
 
-const QStringList ActionNames = {QStringLiteral("Display Alert"), QStringLiteral("Play Sound"),
-                                 QStringLiteral("Flash Screen"), QStringLiteral("Log Event"),
-                                 QStringLiteral("Launch App")};
+QStringList actionNames()
+{
+    QStringList names;
+    for (const Action action : AllActions) {
+        names.append(actionName(action));
+    }
+    return names;
+}
 
 QString selectedText(const QComboBox& popup)
 {
@@ -67,7 +73,7 @@ void RuleEditor::open()
     sheet.patternField->setTypingLimit(1024);
     sheet.presets->addItems(patternPresets(m_context.locations));
     sheet.presets->setCurrentIndex(0);
-    sheet.actions->addItems(ActionNames);
+    sheet.actions->addItems(actionNames());
     if (m_form == EditorForm::Add) {
         sheet.patternField->setPlaceholderText(QStringLiteral("Enter or choose a directory path"));
         sheet.triggers->addItems(ordinaryTriggers());
