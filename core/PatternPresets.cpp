@@ -1,6 +1,9 @@
 #include "core/PatternPresets.h"
 
+#include "core/EventKind.h"
 #include "core/TextRules.h"
+
+#include <array>
 
 QString bareVolumesRoot(const Locations& locations)
 {
@@ -32,20 +35,46 @@ QStringList patternPresets(const Locations& locations)
     };
 }
 
+namespace {
+
+/// The triggers of a pattern outside the volumes root, in popup order: the common ones first.
+constexpr std::array OrdinaryTriggerKinds = {
+    EventKind::Created, EventKind::Modified,     EventKind::Deleted,
+    EventKind::Renamed, EventKind::ChangedOwner, EventKind::MovedToTrash,
+};
+
+/// The triggers of a pattern under the volumes root, in popup order.
+constexpr std::array VolumeTriggerKinds = {EventKind::VolumeMounted, EventKind::VolumeUnmounted};
+
+template <std::size_t Count> QStringList eventKindNames(const std::array<EventKind, Count>& kinds)
+{
+    QStringList names;
+    for (const EventKind kind : kinds) {
+        names.append(eventKindName(kind));
+    }
+    return names;
+}
+
+} // namespace
+
 QStringList ordinaryTriggers()
 {
-    return {QStringLiteral("Created"), QStringLiteral("Modified"),      QStringLiteral("Deleted"),
-            QStringLiteral("Renamed"), QStringLiteral("Changed Owner"), QStringLiteral("Moved to Trash")};
+    return eventKindNames(OrdinaryTriggerKinds);
 }
 
 QStringList volumeTriggers()
 {
-    return {QStringLiteral("Volume Mounted"), QStringLiteral("Volume Unmounted")};
+    return eventKindNames(VolumeTriggerKinds);
 }
 
 bool isVolumeTrigger(QStringView trigger)
 {
-    return trigger == QLatin1String("Volume Mounted") || trigger == QLatin1String("Volume Unmounted");
+    for (const EventKind kind : VolumeTriggerKinds) {
+        if (trigger == eventKindName(kind)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QStringList triggerChoicesFor(QStringView pattern, const Locations& locations)

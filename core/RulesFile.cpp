@@ -1,6 +1,7 @@
 #include "core/RulesFile.h"
 
 #include "core/Action.h"
+#include "core/EventKind.h"
 #include "core/LineReader.h"
 #include "core/SafeFile.h"
 #include "core/TextRules.h"
@@ -72,7 +73,7 @@ QString ruleLine(const Rule& rule)
     }
     written.extensions = normaliseExtensions(written.extensions);
     if (written.trigger.isEmpty()) {
-        written.trigger = QStringLiteral("Created");
+        written.trigger = eventKindName(EventKind::Created);
     }
     // A pattern for a folder's contents is always stored with its wildcard.
     if (written.filePattern.endsWith(u'/')) {
@@ -124,7 +125,7 @@ RuleList defaultRules(const Locations& locations)
 {
     const DefaultRuleTexts& texts = locations.defaultRules;
     const QString alert = actionName(Action::DisplayAlert);
-    const QString created = QStringLiteral("Created");
+    const QString created = eventKindName(EventKind::Created);
     return {
         {texts.userAgentPattern, created, texts.userAgentExtensions, {}, {}, alert, texts.userAgentMessage},
         {texts.systemAgentPattern, created, texts.systemAgentExtensions, {}, {}, alert, texts.systemAgentMessage},
@@ -136,7 +137,7 @@ RuleList defaultRules(const Locations& locations)
          actionName(Action::PlaySound),
          texts.userDataSound},
         {locations.usersRoot + QStringLiteral("*/Documents/*"),
-         QStringLiteral("Moved to Trash"),
+         eventKindName(EventKind::MovedToTrash),
          texts.documentExtensions,
          {},
          {},
@@ -150,7 +151,7 @@ RuleList defaultRules(const Locations& locations)
          actionName(Action::LogEvent),
          {}},
         {locations.volumesRoot + u'*',
-         QStringLiteral("Volume Mounted"),
+         eventKindName(EventKind::VolumeMounted),
          {},
          {},
          {},

@@ -61,6 +61,15 @@ TEST(PatternPresetsTest, TriggerChoicesFollowTheTrimmedPattern)
     EXPECT_FALSE(isVolumeTrigger(u"volume mounted"));
 }
 
+TEST(PatternPresetsTest, TriggerPopupsInTheirOrderWordForWord)
+{
+    EXPECT_EQ(ordinaryTriggers(),
+              (QStringList{"Created", "Modified", "Deleted", "Renamed", "Changed Owner", "Moved to Trash"}));
+    EXPECT_EQ(volumeTriggers(), (QStringList{"Volume Mounted", "Volume Unmounted"}));
+    EXPECT_TRUE(isVolumeTrigger(u"Volume Mounted"));
+    EXPECT_FALSE(isVolumeTrigger(u"Created"));
+}
+
 TEST(PatternPresetsTest, PreferredChoiceIgnoresCaseAndSpaces)
 {
     const QStringList choices = ordinaryTriggers();
