@@ -2,10 +2,10 @@
 
 #include "actions/AudioDuration.h"
 #include "actions/SoundPlayer.h"
-#include "core/Action.h"
 #include "core/SoundSuffixes.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
+#include "rules_ui/ActionFieldStates.h"
 #include "rules_ui/ChosenPath.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesContext.h"
@@ -17,19 +17,15 @@
 namespace {
 
 constexpr qint64 MaxSoundSeconds = 5; // whole seconds; a sound must play for less
-const QString DisplayAlert = actionName(Action::DisplayAlert);
-const QString PlaySound = actionName(Action::PlaySound);
-const QString FlashScreen = actionName(Action::FlashScreen);
-const QString LogEvent = actionName(Action::LogEvent);
-const QString LaunchApp = actionName(Action::LaunchApp);
 
 /// Where the application chooser opens: the desktop entries of the installed programs.
 const QString ApplicationsFolder = QStringLiteral("/usr/share/applications");
 
-bool isKnownAction(const QString& action)
+/// The options row's states for the action named exactly `name`; none for any other text.
+const ActionFieldStates* fieldStatesOf(QStringView name)
 {
-    return action == DisplayAlert || action == PlaySound || action == FlashScreen || action == LogEvent ||
-           action == LaunchApp;
+    const std::optional<Action> action = parseAction(name);
+    return action ? &actionFieldStates(*action) : nullptr;
 }
 
 } // namespace
@@ -54,11 +50,13 @@ void ActionOptionsRow::setUp()
 
 void ActionOptionsRow::setUpAddForm()
 {
+    // The add form opens on the popup's first action.
+    const ActionFieldStates& states = actionFieldStates(AllActions.front());
     m_sheet.optionsField->clear();
-    m_sheet.optionsField->setEnabled(true);
-    m_sheet.optionsField->setTypingLimit(OptionsTypingLimit::Message);
-    m_sheet.optionsField->setPlaceholderText(QStringLiteral("Enter a custom message up to 128 characters"));
-    m_sheet.optionsBrowse->setEnabled(false);
+    m_sheet.optionsField->setEnabled(states.optionsEnabled);
+    m_sheet.optionsField->setTypingLimit(states.typingLimit);
+    m_sheet.optionsField->setPlaceholderText(QString::fromUtf8(states.addFormPlaceholder));
+    m_sheet.optionsBrowse->setEnabled(states.browse != OptionsBrowse::Nothing);
     m_sheet.play->setEnabled(false);
 }
 
@@ -66,26 +64,12 @@ void ActionOptionsRow::setUpEditForm(const Rule& rule)
 {
     m_sheet.optionsField->setText(rule.actionOptions);
     const QString selected = m_sheet.actions->currentIndex() >= 0 ? m_sheet.actions->currentText() : QString();
-    if (selected == DisplayAlert) {
-        m_sheet.optionsField->setTypingLimit(OptionsTypingLimit::Message);
-    } else if (selected == PlaySound || selected == LaunchApp) {
-        m_sheet.optionsField->setTypingLimit(OptionsTypingLimit::Path);
-    } else {
-        m_sheet.optionsField->setTypingLimit(OptionsTypingLimit::None);
-    }
+    const ActionFieldStates* const selectedStates = fieldStatesOf(selected);
+    m_sheet.optionsField->setTypingLimit(selectedStates ? selectedStates->typingLimit : OptionsTypingLimit::None);
     // The enabling follows the stored action as written, not the popup's case-blind match.
-    const QString& action = rule.action;
-    if (action == DisplayAlert) {
-        m_sheet.optionsField->setEnabled(true);
-        m_sheet.optionsBrowse->setEnabled(false);
-    } else if (action == PlaySound || action == LaunchApp) {
-        m_sheet.optionsField->setEnabled(true);
-        m_sheet.optionsBrowse->setEnabled(true);
-    } else if (action == FlashScreen || action == LogEvent) {
-        m_sheet.optionsField->setEnabled(false);
-        m_sheet.optionsBrowse->setEnabled(false);
-    }
-    if (isKnownAction(action)) {
+    if (const ActionFieldStates* const states = fieldStatesOf(rule.action)) {
+        m_sheet.optionsField->setEnabled(states->optionsEnabled);
+        m_sheet.optionsBrowse->setEnabled(states->browse != OptionsBrowse::Nothing);
         m_sheet.optionsField->setPlaceholderText(QString());
     }
     m_sheet.play->setEnabled(mentionsPlayableSound(rule.actionOptions));
@@ -93,66 +77,68 @@ void ActionOptionsRow::setUpEditForm(const Rule& rule)
 
 void ActionOptionsRow::onActionChanged()
 {
-    const QString action = m_sheet.actions->currentText();
-    const bool add = m_form == EditorForm::Add;
+    const ActionFieldStates* const states = fieldStatesOf(m_sheet.actions->currentText());
+    if (!states) {
+        return;
+    }
     RuleTextField& field = *m_sheet.optionsField;
-    if (action == DisplayAlert) {
-        field.setEnabled(true);
-        m_sheet.optionsBrowse->setEnabled(false);
-        if (add) {
-            field.setPlaceholderText(QStringLiteral("Enter a custom message up to 128 characters"));
-        }
-    } else if (action == PlaySound) {
-        field.setEnabled(true);
-        m_sheet.optionsBrowse->setEnabled(true);
-        if (add) {
-            field.setPlaceholderText(QStringLiteral("Select a custom .AIFF audio file"));
-        }
-    } else if (action == FlashScreen || action == LogEvent) {
+    if (!states->optionsEnabled) {
         field.clear();
-        field.setEnabled(false);
-        m_sheet.optionsBrowse->setEnabled(false);
-        if (add) {
-            field.setPlaceholderText(QString());
-        }
-    } else if (action == LaunchApp) {
-        field.setEnabled(true);
-        m_sheet.optionsBrowse->setEnabled(true);
-        if (add) {
-            field.setPlaceholderText(QStringLiteral("Select an .app bundle"));
-        }
+    }
+    field.setEnabled(states->optionsEnabled);
+    m_sheet.optionsBrowse->setEnabled(states->browse != OptionsBrowse::Nothing);
+    if (m_form == EditorForm::Add) {
+        field.setPlaceholderText(QString::fromUtf8(states->addFormPlaceholder));
     }
 }
 
 void ActionOptionsRow::onBrowse()
 {
-    if (m_sheet.actions->currentText() == PlaySound) {
-        const QString sound = chooseShortSound();
-        if (!mayUseChosenPath(m_context.dialogs, sound)) {
-            return;
-        }
-        if (m_form == EditorForm::Edit) {
-            if (!sound.isEmpty()) {
-                m_sheet.optionsField->setText(sound);
-                m_sheet.play->setEnabled(true);
-                // Kept in the rule at once, so the choice survives a Cancel of the sheet.
-                editedRule().actionOptions = sound;
-            }
-        } else {
+    const ActionFieldStates* const states = fieldStatesOf(m_sheet.actions->currentText());
+    if (!states) {
+        return;
+    }
+    switch (states->browse) {
+    case OptionsBrowse::Sound:
+        browseForSound();
+        return;
+    case OptionsBrowse::Application:
+        browseForApplication();
+        return;
+    case OptionsBrowse::Nothing:
+        return;
+    }
+}
+
+void ActionOptionsRow::browseForSound()
+{
+    const QString sound = chooseShortSound();
+    if (!mayUseChosenPath(m_context.dialogs, sound)) {
+        return;
+    }
+    if (m_form == EditorForm::Edit) {
+        if (!sound.isEmpty()) {
+            m_sheet.optionsField->setText(sound);
             m_sheet.play->setEnabled(true);
-            m_lastSoundResult = sound;
-            if (!sound.isEmpty()) {
-                m_context.soundChoice.chosenSoundPath = sound;
-                m_sheet.optionsField->setText(sound);
-            }
+            // Kept in the rule at once, so the choice survives a Cancel of the sheet.
+            editedRule().actionOptions = sound;
+        }
+    } else {
+        m_sheet.play->setEnabled(true);
+        m_lastSoundResult = sound;
+        if (!sound.isEmpty()) {
+            m_context.soundChoice.chosenSoundPath = sound;
+            m_sheet.optionsField->setText(sound);
         }
     }
-    if (m_sheet.actions->currentText() == LaunchApp) {
-        const QString application =
-            m_context.fileChooser.chooseApplication(QStringLiteral("Select an application"), ApplicationsFolder);
-        if (!application.isEmpty() && mayUseChosenPath(m_context.dialogs, application)) {
-            m_sheet.optionsField->setText(application);
-        }
+}
+
+void ActionOptionsRow::browseForApplication()
+{
+    const QString application =
+        m_context.fileChooser.chooseApplication(QStringLiteral("Select an application"), ApplicationsFolder);
+    if (!application.isEmpty() && mayUseChosenPath(m_context.dialogs, application)) {
+        m_sheet.optionsField->setText(application);
     }
 }
 

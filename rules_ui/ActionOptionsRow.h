@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Rule.h"
+#include "rules_ui/ActionFieldStates.h"
 #include "rules_ui/RuleEditorSheet.h"
 
 #include <QString>
@@ -8,13 +9,6 @@
 #include <optional>
 
 struct RulesContext;
-
-/// Typing limits of the options field, in UTF-16 code units.
-namespace OptionsTypingLimit {
-inline constexpr qsizetype Message = 128;
-inline constexpr qsizetype Path = 1024;
-inline constexpr qsizetype None = -1;
-} // namespace OptionsTypingLimit
 
 /// The "Action Options" row of an open rule editor: the options field, its "Browse..." button
 /// and Play, following the action popup, with the sound chooser's length test and the preview.
@@ -35,6 +29,8 @@ private:
     void setUpEditForm(const Rule& rule);
     /// The sound chooser, again and again until a file short enough or a cancel; its result.
     QString chooseShortSound();
+    void browseForSound();
+    void browseForApplication();
     Rule& editedRule();
 
     RulesContext& m_context;
