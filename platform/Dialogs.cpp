@@ -25,29 +25,30 @@ YesNoCancelTitles yesNoCancelTitles(const QString& language)
     return {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
 }
 
-DialogIcon messageBoxIcon(int flags)
+DialogIcon messageBoxIcon(MessageBoxFlags flags)
 {
-    if (flags & MessageBoxFlag::CautionIcon) {
+    if (flags.testFlag(MessageBoxFlag::CautionIcon)) {
         return DialogIcon::Caution;
     }
-    if (flags & MessageBoxFlag::NoteIcon) {
+    if (flags.testFlag(MessageBoxFlag::NoteIcon)) {
         return DialogIcon::Note;
     }
-    if (flags & MessageBoxFlag::StopIcon) {
+    if (flags.testFlag(MessageBoxFlag::StopIcon)) {
         return DialogIcon::Stop;
     }
     return DialogIcon::Standard;
 }
 
-std::vector<DialogButton> messageBoxButtons(int flags, const QString& language)
+std::vector<DialogButton> messageBoxButtons(MessageBoxFlags flags, const QString& language)
 {
-    if (!(flags & (MessageBoxFlag::YesNo | MessageBoxFlag::YesNoCancel))) {
+    if (!flags.testAnyFlags(MessageBoxFlag::YesNo | MessageBoxFlag::YesNoCancel)) {
         return {};
     }
     const YesNoCancelTitles titles = yesNoCancelTitles(language);
-    std::vector<DialogButton> buttons{{titles.yes, MessageBoxResult::Yes}, {titles.no, MessageBoxResult::No}};
-    if (flags & MessageBoxFlag::YesNoCancel) {
-        buttons.push_back({titles.cancel, MessageBoxResult::Cancel});
+    std::vector<DialogButton> buttons{{titles.yes, static_cast<int>(MessageBoxResult::Yes)},
+                                      {titles.no, static_cast<int>(MessageBoxResult::No)}};
+    if (flags.testFlag(MessageBoxFlag::YesNoCancel)) {
+        buttons.push_back({titles.cancel, static_cast<int>(MessageBoxResult::Cancel)});
     }
     return buttons;
 }
@@ -55,7 +56,8 @@ std::vector<DialogButton> messageBoxButtons(int flags, const QString& language)
 std::vector<DialogButton> alertButtons(const QString& button1Title, const QString& button2Title)
 {
     if (button2Title.isEmpty()) {
-        return {{button1Title, 1}};
+        return {{button1Title, static_cast<int>(AlertButton::First)}};
     }
-    return {{button2Title, 2}, {button1Title, 1}};
+    return {{button2Title, static_cast<int>(AlertButton::Second)},
+            {button1Title, static_cast<int>(AlertButton::First)}};
 }

@@ -1,31 +1,41 @@
 #pragma once
 
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-/// Bits of the `messageBox` flags, combined by addition.
-namespace MessageBoxFlag {
-inline constexpr int YesNo = 1;
-inline constexpr int YesNoCancel = 2;
-inline constexpr int NoteIcon = 4;
-inline constexpr int StopIcon = 8;
-inline constexpr int CautionIcon = 16;
-} // namespace MessageBoxFlag
+/// Bits of the `messageBox` flags; their numbers are the box's designed ones.
+enum class MessageBoxFlag {
+    YesNo = 1,
+    YesNoCancel = 2,
+    NoteIcon = 4,
+    StopIcon = 8,
+    CautionIcon = 16,
+};
+using MessageBoxFlags = QFlags<MessageBoxFlag>;
+Q_DECLARE_OPERATORS_FOR_FLAGS(MessageBoxFlags)
 
-/// What `messageBox` answers.
-namespace MessageBoxResult {
-inline constexpr int Ok = 0;
-inline constexpr int Cancel = 2;
-inline constexpr int Yes = 6;
-inline constexpr int No = 7;
-} // namespace MessageBoxResult
+/// What `messageBox` answers, by its designed number.
+enum class MessageBoxResult {
+    Ok = 0,
+    Cancel = 2,
+    Yes = 6,
+    No = 7,
+};
+
+/// The button of a `showAlert`, by its number: button 1 or button 2.
+enum class AlertButton {
+    First = 1,
+    Second = 2,
+};
 
 /// The icon a dialog shows; `Standard` is the program's own icon.
 enum class DialogIcon { Standard, Note, Stop, Caution };
 
-/// One button of a dialog: its title and the number the dialog answers when it is clicked.
+/// One button of a dialog: its title and the number the dialog answers when it is clicked (an
+/// `AlertButton` or a `MessageBoxResult`).
 struct DialogButton {
     QString title;
     int result = 0;
@@ -47,11 +57,11 @@ QString firstPreferredLanguage();
 YesNoCancelTitles yesNoCancelTitles(const QString& language);
 
 /// The icon that `messageBox` flags select: caution wins over note, note over stop.
-DialogIcon messageBoxIcon(int flags);
+DialogIcon messageBoxIcon(MessageBoxFlags flags);
 
 /// The buttons of a `messageBox` from right to left (the rightmost is the default), or an empty
 /// list for a box with only its OK button.
-std::vector<DialogButton> messageBoxButtons(int flags, const QString& language);
+std::vector<DialogButton> messageBoxButtons(MessageBoxFlags flags, const QString& language);
 
 /// The buttons of a `showAlert` from right to left: with a button 2 title, button 2 rightmost
 /// (answering 2) and button 1 to its left (answering 1); otherwise button 1 alone.
@@ -63,15 +73,16 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    /// Shows an alert with one or two buttons and waits; answers 1 or 2, the clicked button.
-    /// `defaultButton` (1 or 2) names the button that Return presses; `iconKind` is accepted
-    /// for the callers' sake, every alert shows the program's icon.
-    virtual int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
-                          const QString& button1Title, const QString& button2Title) = 0;
+    /// Shows an alert with one or two buttons and waits; answers the clicked button.
+    /// `defaultButton` names the button that Return presses; `iconKind` is accepted for the
+    /// callers' sake, every alert shows the program's icon.
+    virtual AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
+                                  AlertButton defaultButton, const QString& button1Title,
+                                  const QString& button2Title) = 0;
 
-    /// Shows a message box and waits; answers 6 (Yes), 7 (No), 2 (Cancel) or 0 (OK only). The
+    /// Shows a message box and waits; answers Yes, No, Cancel or Ok (a box with only OK). The
     /// window that was active before is active again afterwards.
-    virtual int messageBox(const QString& title, const QString& message, int flags = 0) = 0;
+    virtual MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) = 0;
 
     /// Brings the program's windows to the front.
     virtual void activateSelf() = 0;

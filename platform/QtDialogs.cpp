@@ -44,37 +44,38 @@ QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
 {
 }
 
-int QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/, int defaultButton,
-                         const QString& button1Title, const QString& button2Title)
+AlertButton QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
+                                 AlertButton defaultButton, const QString& button1Title, const QString& button2Title)
 {
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
-    const int defaultResult = buttons.size() == 1 ? 1 : defaultButton;
+    const int defaultResult = static_cast<int>(buttons.size() == 1 ? AlertButton::First : defaultButton);
     // Closed without a click (only when the program quits under it): the rightmost button. An
     // alert comes from the program, not from one of its windows, so it opens on its own.
-    return run(nullptr, title, message, DialogIcon::Standard, buttons, defaultResult, std::nullopt,
-               buttons.front().result);
+    return static_cast<AlertButton>(run(nullptr, title, message, DialogIcon::Standard, buttons, defaultResult,
+                                        std::nullopt, buttons.front().result));
 }
 
-int QtDialogs::messageBox(const QString& title, const QString& message, int flags)
+MessageBoxResult QtDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags)
 {
     // Over the window whose action it answers, not somewhere else on the screen.
     QWidget* const over = dialogParentWindow();
     const QPointer<QWidget> keyWindow = QApplication::activeWindow() ? QApplication::activeWindow() : over;
     const std::vector<DialogButton> buttons = messageBoxButtons(flags, m_language);
-    int result = MessageBoxResult::Ok;
+    constexpr int ok = static_cast<int>(MessageBoxResult::Ok);
+    int result = ok;
     if (buttons.empty()) {
-        run(over, title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), MessageBoxResult::Ok}},
-            MessageBoxResult::Ok, std::nullopt, MessageBoxResult::Ok);
+        run(over, title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), ok}}, ok, std::nullopt, ok);
     } else {
         const bool hasCancel = buttons.size() == 3;
         // Escape means Cancel where there is one; Yes/No boxes must be answered with a button.
-        result = run(over, title, message, messageBoxIcon(flags), buttons, MessageBoxResult::Yes,
-                     hasCancel ? std::optional(MessageBoxResult::Cancel) : std::nullopt, buttons.back().result);
+        result = run(over, title, message, messageBoxIcon(flags), buttons, static_cast<int>(MessageBoxResult::Yes),
+                     hasCancel ? std::optional(static_cast<int>(MessageBoxResult::Cancel)) : std::nullopt,
+                     buttons.back().result);
     }
     if (keyWindow && keyWindow->isVisible()) {
         keyWindow->activateWindow();
     }
-    return result;
+    return static_cast<MessageBoxResult>(result);
 }
 
 void QtDialogs::activateSelf()

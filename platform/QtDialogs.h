@@ -13,9 +13,9 @@ public:
     /// `language` chooses the Yes/No/Cancel titles; the program passes `firstPreferredLanguage()`.
     QtDialogs(ModalTracker& tracker, QString language);
 
-    int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
-                  const QString& button1Title, const QString& button2Title) override;
-    int messageBox(const QString& title, const QString& message, int flags = 0) override;
+    AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
+                          AlertButton defaultButton, const QString& button1Title, const QString& button2Title) override;
+    MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) override;
     void activateSelf() override;
 
 private:

@@ -20,28 +20,30 @@ void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> while
     m_whileOpen = std::move(whileOpen);
 }
 
-int ScriptedDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                               int defaultButton, const QString& button1Title, const QString& button2Title)
+AlertButton ScriptedDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
+                                       AlertButton defaultButton, const QString& button1Title,
+                                       const QString& button2Title)
 {
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::Alert;
     dialog.title = title;
     dialog.text = message;
     dialog.buttonsRightToLeft = alertButtons(button1Title, button2Title);
-    dialog.defaultResult = dialog.buttonsRightToLeft.size() == 1 ? 1 : defaultButton;
-    return run(std::move(dialog));
+    dialog.defaultResult = static_cast<int>(dialog.buttonsRightToLeft.size() == 1 ? AlertButton::First : defaultButton);
+    return static_cast<AlertButton>(run(std::move(dialog)));
 }
 
-int ScriptedDialogs::messageBox(const QString& title, const QString& message, int flags)
+MessageBoxResult ScriptedDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags)
 {
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::MessageBox;
     dialog.title = title;
     dialog.text = message;
     dialog.buttonsRightToLeft = messageBoxButtons(flags, m_language);
-    dialog.defaultResult = dialog.buttonsRightToLeft.empty() ? MessageBoxResult::Ok : MessageBoxResult::Yes;
+    dialog.defaultResult =
+        static_cast<int>(dialog.buttonsRightToLeft.empty() ? MessageBoxResult::Ok : MessageBoxResult::Yes);
     dialog.icon = messageBoxIcon(flags);
-    return run(std::move(dialog));
+    return static_cast<MessageBoxResult>(run(std::move(dialog)));
 }
 
 void ScriptedDialogs::activateSelf()

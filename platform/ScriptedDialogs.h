@@ -31,14 +31,16 @@ public:
 
     /// The next dialog answers `result`; without a queued answer a dialog answers its default.
     void queueAnswer(int result);
+    void queueAnswer(MessageBoxResult result) { queueAnswer(static_cast<int>(result)); }
+    void queueAnswer(AlertButton button) { queueAnswer(static_cast<int>(button)); }
     /// Called while each dialog is open (after it is recorded, before it answers).
     void setWhileOpen(std::function<void(const ShownDialog&)> whileOpen);
     /// Dialogs and activations in the order they happened.
     const std::vector<ShownDialog>& shown() const { return m_shown; }
 
-    int showAlert(const QString& title, const QString& message, const QString& iconKind, int defaultButton,
-                  const QString& button1Title, const QString& button2Title) override;
-    int messageBox(const QString& title, const QString& message, int flags = 0) override;
+    AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
+                          AlertButton defaultButton, const QString& button1Title, const QString& button2Title) override;
+    MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) override;
     void activateSelf() override;
 
 private:

@@ -293,7 +293,7 @@ bool RuleEditor::save()
     return true;
 }
 
-void RuleEditor::refuse(const QString& message, int flags)
+void RuleEditor::refuse(const QString& message, MessageBoxFlags flags)
 {
     m_context.dialogs.messageBox(QStringLiteral("Error!"), message, flags);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Dialogs.h"
 #include "rules_ui/ActionOptionsRow.h"
 #include "rules_ui/RuleEditorSheet.h"
 
@@ -39,7 +40,7 @@ private:
     void chooseFolder();
     /// True when the rule was stored and the editor closed.
     bool save();
-    void refuse(const QString& message, int flags);
+    void refuse(const QString& message, MessageBoxFlags flags);
     void closeRuleSheet();
 
     RulesContext& m_context;

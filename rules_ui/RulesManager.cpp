@@ -100,7 +100,7 @@ private:
 
     void useDefaultRules()
     {
-        const int answer = m_context.dialogs.messageBox(
+        const MessageBoxResult answer = m_context.dialogs.messageBox(
             QStringLiteral("Confirm"),
             QStringLiteral("Are you sure you want to replace your Rules with the defaults?\n"), MessageBoxFlag::YesNo);
         if (answer != MessageBoxResult::Yes) {

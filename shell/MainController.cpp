@@ -270,9 +270,10 @@ void MainController::showAbout()
     m_state.services.dialogs.activateSelf();
     const QString text = QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r") +
                          QStringLiteral("Pathwarden is free software, made with Qt.") + u'\n';
-    const int answer = m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), 2,
-                                                          QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
-    if (answer == 1) {
+    const AlertButton answer =
+        m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), AlertButton::Second,
+                                           QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
+    if (answer == AlertButton::First) {
         openWebPage(m_state.services.launcher, WebPage::OtherApps);
     }
 }

@@ -39,12 +39,12 @@ void UpdateController::onUpdateAvailable()
     const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen +
                          QStringLiteral("\nYou have version ") + QString::fromLatin1(ProgramVersion) +
                          QStringLiteral("\n\r") + m_update.releaseNotes + u'\n';
-    const int answer =
-        m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"), 1,
-                            QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
-    if (answer == 2) {
+    const AlertButton answer =
+        m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
+                            AlertButton::First, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+    if (answer == AlertButton::Second) {
         m_update.latestVersionSeen = QString::fromLatin1(ProgramVersion);
-    } else if (answer == 1) {
+    } else if (answer == AlertButton::First) {
         openWebPage(m_launcher, WebPage::Download);
     }
 }
@@ -55,5 +55,5 @@ void UpdateController::onUpToDate()
     m_dialogs.showAlert(QStringLiteral("Pathwarden"),
                         QStringLiteral("You have the latest version ") + QString::fromLatin1(ProgramVersion) +
                             QStringLiteral("!\n"),
-                        QStringLiteral("'note'"), 1, QStringLiteral("Ok"), QString());
+                        QStringLiteral("'note'"), AlertButton::First, QStringLiteral("Ok"), QString());
 }

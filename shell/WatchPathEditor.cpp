@@ -49,7 +49,7 @@ void WatchPathEditor::removeWatchPath()
 
 void WatchPathEditor::useDefaultWatchPaths()
 {
-    const int answer =
+    const MessageBoxResult answer =
         m_dialogs.messageBox(QStringLiteral("Confirm"),
                              QStringLiteral("Are you sure you want to replace your Watch Paths with the defaults?\n"),
                              MessageBoxFlag::YesNo);

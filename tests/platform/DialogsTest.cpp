@@ -129,7 +129,8 @@ void DialogsTest::messageBoxButtons()
     bool wasModal = false;
     dialogs.setWhileOpen([&](const ShownDialog&) { wasModal = tracker.isModalOpen(); });
 
-    const int answer = dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), flags);
+    const int answer = static_cast<int>(
+        dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), MessageBoxFlags::fromInt(flags)));
 
     QCOMPARE(dialogs.shown().size(), 1u);
     const ShownDialog& shown = dialogs.shown().front();
@@ -152,13 +153,15 @@ void DialogsTest::alertButtonsAndResults()
 {
     ModalTracker tracker;
     ScriptedDialogs dialogs(tracker);
-    dialogs.queueAnswer(2);
+    dialogs.queueAnswer(AlertButton::Second);
 
-    QCOMPARE(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
-                               QStringLiteral("note"), 1, QStringLiteral("Download Now"), QStringLiteral("No Thanks!")),
+    QCOMPARE(static_cast<int>(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
+                                                QStringLiteral("note"), AlertButton::First,
+                                                QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))),
              2);
-    QCOMPARE(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"), QStringLiteral("note"), 1,
-                               QStringLiteral("Ok"), QString()),
+    QCOMPARE(static_cast<int>(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"),
+                                                QStringLiteral("note"), AlertButton::First, QStringLiteral("Ok"),
+                                                QString())),
              1);
 
     const std::vector<ShownDialog>& shown = dialogs.shown();
@@ -211,9 +214,12 @@ void DialogsTest::realBoxes()
     SeenBox seen;
     answerNextBox(tracker, click, seen);
     const QString message = QStringLiteral("first\n\rsecond\n");
-    const int answer = isAlert ? dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"), 1,
-                                                   QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))
-                               : dialogs.messageBox(QStringLiteral("Title"), message, flags);
+    const int answer =
+        isAlert
+            ? static_cast<int>(dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"),
+                                                 AlertButton::First, QStringLiteral("Download Now"),
+                                                 QStringLiteral("No Thanks!")))
+            : static_cast<int>(dialogs.messageBox(QStringLiteral("Title"), message, MessageBoxFlags::fromInt(flags)));
 
     QCOMPARE(answer, result);
     QCOMPARE(seen.titlesLeftToRight, leftToRight);
@@ -289,7 +295,8 @@ void DialogsTest::messageBoxOpensOverTheActiveWindow()
     QtDialogs dialogs(tracker, QStringLiteral("en"));
     SeenBox seen;
     answerNextBox(tracker, QStringLiteral("OK"), seen);
-    dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("The File Path Pattern cannot be empty.\n"), 8);
+    dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("The File Path Pattern cannot be empty.\n"),
+                       MessageBoxFlag::StopIcon);
 
     QCOMPARE(seen.parent, expected);
     const QPoint offCentre = seen.geometry.center() - expected->geometry().center();
@@ -359,12 +366,13 @@ void DialogsTest::quitClosesWhateverIsOpenAsCancelled()
     QtFileChooser chooser(tracker);
     const auto open = [&]() -> QString {
         if (dialog == QLatin1String("yes/no")) {
-            return QString::number(dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), 1));
+            return QString::number(static_cast<int>(
+                dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), MessageBoxFlag::YesNo)));
         }
         if (dialog == QLatin1String("alert")) {
-            return QString::number(dialogs.showAlert(QStringLiteral("Alert"), QStringLiteral("Text"),
-                                                     QStringLiteral("note"), 1, QStringLiteral("One"),
-                                                     QStringLiteral("Two")));
+            return QString::number(static_cast<int>(dialogs.showAlert(QStringLiteral("Alert"), QStringLiteral("Text"),
+                                                                      QStringLiteral("note"), AlertButton::First,
+                                                                      QStringLiteral("One"), QStringLiteral("Two"))));
         }
         if (dialog == QLatin1String("folder")) {
             return chooser.chooseFolder(QStringLiteral("Select"), QDir::tempPath());

@@ -277,7 +277,7 @@ private slots:
         server.setResponse("200 OK", "Pathwarden 1.02\nFaster start-up.\n\nFixes the log file on external disks.\n");
         UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
-        program.dialogs.queueAnswer(1);
+        program.dialogs.queueAnswer(AlertButton::First);
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
         std::vector<ShownDialog> shown = program.shown();
         QCOMPARE(shown.size(), 2u);
@@ -308,7 +308,7 @@ private slots:
         server.setResponse("200 OK", "Pathwarden 1.02\n");
         UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
-        program.dialogs.queueAnswer(2);
+        program.dialogs.queueAnswer(AlertButton::Second);
         QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
         QCOMPARE(program.updates().updateState().latestVersionSeen, ownVersion());
         QVERIFY(program.launcher.opened.isEmpty());

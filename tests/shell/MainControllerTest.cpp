@@ -251,7 +251,7 @@ private slots:
         program.menu(MenuId::ReadGuide);
         QCOMPARE(program.launcher.opened, QList<QUrl>{QUrl(QString::fromLatin1(WebPage::Guide))});
 
-        program.dialogs.queueAnswer(1);
+        program.dialogs.queueAnswer(AlertButton::First);
         program.menu(MenuId::About);
         const ShownDialog& about = program.dialogs.shown().back();
         QCOMPARE(about.title, aboutTitle());
