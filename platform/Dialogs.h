@@ -74,11 +74,9 @@ public:
     virtual ~Dialogs() = default;
 
     /// Shows an alert with one or two buttons and waits; answers the clicked button.
-    /// `defaultButton` names the button that Return presses; `iconKind` is accepted for the
-    /// callers' sake, every alert shows the program's icon.
-    virtual AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
-                                  AlertButton defaultButton, const QString& button1Title,
-                                  const QString& button2Title) = 0;
+    /// `defaultButton` names the button that Return presses. Every alert shows the program's icon.
+    virtual AlertButton showAlert(const QString& title, const QString& message, AlertButton defaultButton,
+                                  const QString& button1Title, const QString& button2Title) = 0;
 
     /// Shows a message box and waits; answers Yes, No, Cancel or Ok (a box with only OK). The
     /// window that was active before is active again afterwards.

@@ -44,8 +44,8 @@ QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
 {
 }
 
-AlertButton QtDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                                 AlertButton defaultButton, const QString& button1Title, const QString& button2Title)
+AlertButton QtDialogs::showAlert(const QString& title, const QString& message, AlertButton defaultButton,
+                                 const QString& button1Title, const QString& button2Title)
 {
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
     const int defaultResult = static_cast<int>(buttons.size() == 1 ? AlertButton::First : defaultButton);

@@ -13,8 +13,8 @@ public:
     /// `language` chooses the Yes/No/Cancel titles; the program passes `firstPreferredLanguage()`.
     QtDialogs(ModalTracker& tracker, QString language);
 
-    AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
-                          AlertButton defaultButton, const QString& button1Title, const QString& button2Title) override;
+    AlertButton showAlert(const QString& title, const QString& message, AlertButton defaultButton,
+                          const QString& button1Title, const QString& button2Title) override;
     MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) override;
     void activateSelf() override;
 

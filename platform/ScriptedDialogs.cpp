@@ -20,9 +20,8 @@ void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> while
     m_whileOpen = std::move(whileOpen);
 }
 
-AlertButton ScriptedDialogs::showAlert(const QString& title, const QString& message, const QString& /*iconKind*/,
-                                       AlertButton defaultButton, const QString& button1Title,
-                                       const QString& button2Title)
+AlertButton ScriptedDialogs::showAlert(const QString& title, const QString& message, AlertButton defaultButton,
+                                       const QString& button1Title, const QString& button2Title)
 {
     ShownDialog dialog;
     dialog.kind = ShownDialog::Kind::Alert;

@@ -38,8 +38,8 @@ public:
     /// Dialogs and activations in the order they happened.
     const std::vector<ShownDialog>& shown() const { return m_shown; }
 
-    AlertButton showAlert(const QString& title, const QString& message, const QString& iconKind,
-                          AlertButton defaultButton, const QString& button1Title, const QString& button2Title) override;
+    AlertButton showAlert(const QString& title, const QString& message, AlertButton defaultButton,
+                          const QString& button1Title, const QString& button2Title) override;
     MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) override;
     void activateSelf() override;
 

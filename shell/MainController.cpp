@@ -270,9 +270,8 @@ void MainController::showAbout()
     m_state.services.dialogs.activateSelf();
     const QString text = QStringLiteral("A file monitoring app for Linux\nmade with great angst\n\r") +
                          QStringLiteral("Pathwarden is free software, made with Qt.") + u'\n';
-    const AlertButton answer =
-        m_state.services.dialogs.showAlert(aboutTitle(), text, QStringLiteral("'note'"), AlertButton::Second,
-                                           QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
+    const AlertButton answer = m_state.services.dialogs.showAlert(
+        aboutTitle(), text, AlertButton::Second, QStringLiteral("See My Other Apps"), QStringLiteral("Ok"));
     if (answer == AlertButton::First) {
         openWebPage(m_state.services.launcher, WebPage::OtherApps);
     }

@@ -40,8 +40,8 @@ void UpdateController::onUpdateAvailable()
                          QStringLiteral("\nYou have version ") + QString::fromLatin1(ProgramVersion) +
                          QStringLiteral("\n\r") + m_update.releaseNotes + u'\n';
     const AlertButton answer =
-        m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, QStringLiteral("'note'"),
-                            AlertButton::First, QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+        m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, AlertButton::First,
+                            QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
     if (answer == AlertButton::Second) {
         m_update.latestVersionSeen = QString::fromLatin1(ProgramVersion);
     } else if (answer == AlertButton::First) {
@@ -55,5 +55,5 @@ void UpdateController::onUpToDate()
     m_dialogs.showAlert(QStringLiteral("Pathwarden"),
                         QStringLiteral("You have the latest version ") + QString::fromLatin1(ProgramVersion) +
                             QStringLiteral("!\n"),
-                        QStringLiteral("'note'"), AlertButton::First, QStringLiteral("Ok"), QString());
+                        AlertButton::First, QStringLiteral("Ok"), QString());
 }

@@ -156,12 +156,11 @@ void DialogsTest::alertButtonsAndResults()
     dialogs.queueAnswer(AlertButton::Second);
 
     QCOMPARE(static_cast<int>(dialogs.showAlert(QStringLiteral("A new version is available!"), QStringLiteral("1.02"),
-                                                QStringLiteral("note"), AlertButton::First,
-                                                QStringLiteral("Download Now"), QStringLiteral("No Thanks!"))),
+                                                AlertButton::First, QStringLiteral("Download Now"),
+                                                QStringLiteral("No Thanks!"))),
              2);
     QCOMPARE(static_cast<int>(dialogs.showAlert(QStringLiteral("Pathwarden"), QStringLiteral("Up to date"),
-                                                QStringLiteral("note"), AlertButton::First, QStringLiteral("Ok"),
-                                                QString())),
+                                                AlertButton::First, QStringLiteral("Ok"), QString())),
              1);
 
     const std::vector<ShownDialog>& shown = dialogs.shown();
@@ -216,9 +215,8 @@ void DialogsTest::realBoxes()
     const QString message = QStringLiteral("first\n\rsecond\n");
     const int answer =
         isAlert
-            ? static_cast<int>(dialogs.showAlert(QStringLiteral("Title"), message, QStringLiteral("note"),
-                                                 AlertButton::First, QStringLiteral("Download Now"),
-                                                 QStringLiteral("No Thanks!")))
+            ? static_cast<int>(dialogs.showAlert(QStringLiteral("Title"), message, AlertButton::First,
+                                                 QStringLiteral("Download Now"), QStringLiteral("No Thanks!")))
             : static_cast<int>(dialogs.messageBox(QStringLiteral("Title"), message, MessageBoxFlags::fromInt(flags)));
 
     QCOMPARE(answer, result);
@@ -370,9 +368,9 @@ void DialogsTest::quitClosesWhateverIsOpenAsCancelled()
                 dialogs.messageBox(QStringLiteral("Confirm"), QStringLiteral("Sure?"), MessageBoxFlag::YesNo)));
         }
         if (dialog == QLatin1String("alert")) {
-            return QString::number(static_cast<int>(dialogs.showAlert(QStringLiteral("Alert"), QStringLiteral("Text"),
-                                                                      QStringLiteral("note"), AlertButton::First,
-                                                                      QStringLiteral("One"), QStringLiteral("Two"))));
+            return QString::number(
+                static_cast<int>(dialogs.showAlert(QStringLiteral("Alert"), QStringLiteral("Text"), AlertButton::First,
+                                                   QStringLiteral("One"), QStringLiteral("Two"))));
         }
         if (dialog == QLatin1String("folder")) {
             return chooser.chooseFolder(QStringLiteral("Select"), QDir::tempPath());
