@@ -12,19 +12,38 @@ enum class ProgramEventKind {
     Custom,          ///< a program-posted event; `id` is its number
 };
 
-/// Numbers of the custom events the program posts to itself.
-namespace CustomEvent {
-inline constexpr int AppearanceChanged = 66036;
-inline constexpr int UpdateAvailable = 68136;
-inline constexpr int UpToDate = 68137;
-} // namespace CustomEvent
+/// The program's windows.
+enum class WindowId {
+    StatusHost = 0,
+    Main = 1,
+    Rules = 2,
+    RuleEditor = 3,
+};
+
+/// The custom events the program posts to itself, by number.
+enum class CustomEvent {
+    AppearanceChanged = 66036,
+    UpdateAvailable = 68136,
+    UpToDate = 68137,
+};
+
+/// The number of a menu, control or custom event id, as `ProgramEvent::id` holds it.
+template <typename Id> constexpr int idNumber(Id id)
+{
+    return static_cast<int>(id);
+}
 
 /// One event of the program event queue.
 struct ProgramEvent {
     ProgramEventKind kind = ProgramEventKind::Custom;
-    int windowId = 0;
+    WindowId windowId = WindowId::StatusHost;
+    /// The number of a menu item, a control or a custom event, as `kind` says; any number may
+    /// come, so it is kept as it came and read with `idAs`.
     int id = 0;
     QStringList paths{};
+
+    /// `id` as the id type that `kind` calls for, e.g. `idAs<CustomEvent>()`.
+    template <typename Id> Id idAs() const { return static_cast<Id>(id); }
 
     friend bool operator==(const ProgramEvent&, const ProgramEvent&) = default;
 };

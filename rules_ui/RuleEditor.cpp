@@ -55,10 +55,10 @@ void RuleEditor::run()
     while (!m_context.quitRequested) {
         const ProgramEvent event = m_context.events.waitForEvent();
         // Everything but this window's control events is consumed and dropped.
-        if (event.kind != ProgramEventKind::Control || event.windowId != RulesWindowId::RuleEditor) {
+        if (event.kind != ProgramEventKind::Control || event.windowId != WindowId::RuleEditor) {
             continue;
         }
-        if (dispatchControl(event.id)) {
+        if (dispatchControl(event.idAs<EditorControl>())) {
             return;
         }
     }
@@ -132,7 +132,7 @@ void RuleEditor::onExtensionTokensChanged()
                                  QStringLiteral("Maximum of %1 extensions allowed.").arg(MaxExtensions));
 }
 
-bool RuleEditor::dispatchControl(int id)
+bool RuleEditor::dispatchControl(EditorControl id)
 {
     switch (id) {
     case EditorControl::PatternField:

@@ -31,7 +31,7 @@ private:
     void createExtensionField(const QStringList& tokens);
     void onExtensionTokensChanged();
     /// Dispatches one control event; true when the editor has closed.
-    bool dispatchControl(int id);
+    bool dispatchControl(EditorControl id);
     void fillTriggerChoices(const QString& pattern, const QString& preferredTrigger);
     void applyTriggerSelection();
     QString currentTrigger() const;

@@ -54,7 +54,7 @@ void RuleEditorSheet::closeEvent(QCloseEvent* event)
 {
     // The editor has no close control of its own: Cancel or a save closes it.
     event->ignore();
-    m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = RulesWindowId::RuleEditor});
+    m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::RuleEditor});
 }
 
 void RuleEditorSheet::keyPressEvent(QKeyEvent* event)
@@ -74,30 +74,30 @@ QLabel* RuleEditorSheet::addLabel(const QString& text, const QRect& place)
     return label;
 }
 
-QPushButton* RuleEditorSheet::addButton(int id, const QString& caption, const QRect& place)
+QPushButton* RuleEditorSheet::addButton(EditorControl id, const QString& caption, const QRect& place)
 {
     auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(id));
+    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     pushButton->setGeometry(place);
     pushButton->setAutoDefault(false);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
     return pushButton;
 }
 
-QComboBox* RuleEditorSheet::addPopup(int id, const QRect& place)
+QComboBox* RuleEditorSheet::addPopup(EditorControl id, const QRect& place)
 {
     auto* popup = new QComboBox(this);
-    popup->setObjectName(QStringLiteral("control%1").arg(id));
+    popup->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     popup->setGeometry(place);
     // Only the user's choice is an event; the program's own selections are not.
     connect(popup, &QComboBox::activated, this, [this, id] { postControl(id); });
     return popup;
 }
 
-RuleTextField* RuleEditorSheet::addTextField(int id, const QRect& place)
+RuleTextField* RuleEditorSheet::addTextField(EditorControl id, const QRect& place)
 {
     auto* field = new RuleTextField(this);
-    field->setObjectName(QStringLiteral("control%1").arg(id));
+    field->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     field->setGeometry(place);
     field->setClearButtonEnabled(false);
     connect(field, &QLineEdit::textEdited, this, [this, id] { postControl(id); });
@@ -106,7 +106,7 @@ RuleTextField* RuleEditorSheet::addTextField(int id, const QRect& place)
     return field;
 }
 
-void RuleEditorSheet::postControl(int id)
+void RuleEditorSheet::postControl(EditorControl id)
 {
-    m_events.post({.kind = ProgramEventKind::Control, .windowId = RulesWindowId::RuleEditor, .id = id});
+    m_events.post({.kind = ProgramEventKind::Control, .windowId = WindowId::RuleEditor, .id = idNumber(id)});
 }

@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class RuleTextField;
+enum class EditorControl;
 
 /// Which form of the rule editor is open.
 enum class EditorForm { Add, Edit };
@@ -38,10 +39,10 @@ protected:
 
 private:
     QLabel* addLabel(const QString& text, const QRect& place);
-    QPushButton* addButton(int id, const QString& caption, const QRect& place);
-    QComboBox* addPopup(int id, const QRect& place);
-    RuleTextField* addTextField(int id, const QRect& place);
-    void postControl(int id);
+    QPushButton* addButton(EditorControl id, const QString& caption, const QRect& place);
+    QComboBox* addPopup(EditorControl id, const QRect& place);
+    RuleTextField* addTextField(EditorControl id, const QRect& place);
+    void postControl(EditorControl id);
 
     ProgramEventQueue& m_events;
 };

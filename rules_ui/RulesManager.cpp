@@ -31,12 +31,12 @@ public:
         while (!m_context.quitRequested) {
             updateRulesLabel();
             const ProgramEvent event = m_context.events.waitForEvent();
-            if (event.kind == ProgramEventKind::WindowClose && event.windowId == RulesWindowId::Rules) {
+            if (event.kind == ProgramEventKind::WindowClose && event.windowId == WindowId::Rules) {
                 return;
             }
             // Menu, tray, custom and other windows' events are consumed and dropped.
-            if (event.kind == ProgramEventKind::Control && event.windowId == RulesWindowId::Rules) {
-                dispatchControl(event.id);
+            if (event.kind == ProgramEventKind::Control && event.windowId == WindowId::Rules) {
+                dispatchControl(event.idAs<RulesControl>());
             }
         }
     }
@@ -53,7 +53,7 @@ public:
     void updateRulesLabel() { m_window.setRemainingText(remainingRulesText(m_context.rules.size())); }
 
 private:
-    void dispatchControl(int id)
+    void dispatchControl(RulesControl id)
     {
         switch (id) {
         case RulesControl::List:

@@ -22,7 +22,7 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     setFixedSize(730, 324);
 
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("control%1").arg(RulesControl::List));
+    m_list->setObjectName(QStringLiteral("control%1").arg(idNumber(RulesControl::List)));
     m_list->setGeometry(20, 10, 690, 244);
     m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"), QStringLiteral("Extensions"),
                              QStringLiteral("Action")});
@@ -39,19 +39,19 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     m_list->setAlternatingRowColors(true);
     m_list->setUniformRowHeights(true);
     m_list->setItemDelegate(new CutShortTipDelegate(m_list));
-    m_controls.insert(RulesControl::List, m_list);
+    m_controls.insert(idNumber(RulesControl::List), m_list);
     connect(m_list, &QTreeWidget::itemClicked, this, [this] { postControl(RulesControl::List); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(RulesControl::List); });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { postControl(RulesControl::List); });
 
     m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("control%1").arg(RulesControl::RemainingLabel));
+    m_label->setObjectName(QStringLiteral("control%1").arg(idNumber(RulesControl::RemainingLabel)));
     m_label->setGeometry(10, 264, 720, 25);
     m_label->setAlignment(Qt::AlignCenter);
     QFont labelFont = font();
     labelFont.setPointSize(12);
     m_label->setFont(labelFont);
-    m_controls.insert(RulesControl::RemainingLabel, m_label);
+    m_controls.insert(idNumber(RulesControl::RemainingLabel), m_label);
 
     addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30});
     addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30});
@@ -59,7 +59,7 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     addButton(RulesControl::Defaults, QStringLiteral("Use Default Rules"), {550, 284, 160, 30});
 }
 
-QPushButton* RulesWindow::button(int id) const
+QPushButton* RulesWindow::button(RulesControl id) const
 {
     return qobject_cast<QPushButton*>(control(id));
 }
@@ -103,20 +103,20 @@ void RulesWindow::closeEvent(QCloseEvent* event)
 {
     // The window's loop closes it, in its own order.
     event->ignore();
-    m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = RulesWindowId::Rules});
+    m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Rules});
 }
 
-void RulesWindow::addButton(int id, const QString& caption, const QRect& place)
+void RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place)
 {
     auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(id));
+    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     pushButton->setGeometry(place);
     pushButton->setAutoDefault(false);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
-    m_controls.insert(id, pushButton);
+    m_controls.insert(idNumber(id), pushButton);
 }
 
-void RulesWindow::postControl(int id)
+void RulesWindow::postControl(RulesControl id)
 {
-    m_events.post({.kind = ProgramEventKind::Control, .windowId = RulesWindowId::Rules, .id = id});
+    m_events.post({.kind = ProgramEventKind::Control, .windowId = WindowId::Rules, .id = idNumber(id)});
 }

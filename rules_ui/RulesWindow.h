@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/Rule.h"
+#include "platform/ProgramEvent.h"
+#include "rules_ui/RulesIds.h"
 
 #include <QHash>
 #include <QWidget>
@@ -20,8 +22,8 @@ public:
     explicit RulesWindow(ProgramEventQueue& events, QWidget* parent = nullptr);
 
     /// The control with this id, or null.
-    QWidget* control(int id) const { return m_controls.value(id); }
-    QPushButton* button(int id) const;
+    QWidget* control(RulesControl id) const { return m_controls.value(idNumber(id)); }
+    QPushButton* button(RulesControl id) const;
     QTreeWidget& list() const { return *m_list; }
 
     /// Removes every row and adds one per rule, in list order.
@@ -38,10 +40,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void addButton(int id, const QString& caption, const QRect& place);
-    void postControl(int id);
+    void addButton(RulesControl id, const QString& caption, const QRect& place);
+    void postControl(RulesControl id);
 
     ProgramEventQueue& m_events;
+    /// By id number: Qt has no hash of an enum class.
     QHash<int, QWidget*> m_controls;
     QTreeWidget* m_list = nullptr;
     QLabel* m_label = nullptr;

@@ -61,7 +61,7 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
         m_state.locations.resourcesFolder,
         appearance.isDarkAppearance() ? StatusIcon::WatchingDark : StatusIcon::Watching, m_state.events);
     QObject::connect(&m_appearance, &AppearanceObserver::appearanceChanged, &m_appearance, [this] {
-        m_state.events.post({.kind = ProgramEventKind::Custom, .id = CustomEvent::AppearanceChanged});
+        m_state.events.post({.kind = ProgramEventKind::Custom, .id = idNumber(CustomEvent::AppearanceChanged)});
     });
     m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
                                           m_state.services.modalTracker, *this, m_state.services.eventSources);
@@ -103,25 +103,26 @@ void MainController::dispatch(const ProgramEvent& event)
 {
     switch (event.kind) {
     case ProgramEventKind::Menu:
-        dispatchMenu(event.id);
+        dispatchMenu(event.idAs<MenuId>());
         break;
     case ProgramEventKind::Control:
-        dispatchControl(event.id);
+        dispatchControl(event.idAs<MainControl>());
         break;
     case ProgramEventKind::StatusItemClick:
         toggleMainWindow();
         break;
     case ProgramEventKind::FilesDropped:
-        if (event.id == MainControl::WatchPaths) {
+        if (event.idAs<MainControl>() == MainControl::WatchPaths) {
             m_watchPathEditor->addDroppedPaths(event.paths);
         }
         break;
     case ProgramEventKind::Custom:
-        if (event.id == CustomEvent::AppearanceChanged && m_watcher->isWatching()) {
+        if (const CustomEvent custom = event.idAs<CustomEvent>();
+            custom == CustomEvent::AppearanceChanged && m_watcher->isWatching()) {
             updateStatusIcon();
-        } else if (event.id == CustomEvent::UpdateAvailable) {
+        } else if (custom == CustomEvent::UpdateAvailable) {
             m_updates->onUpdateAvailable();
-        } else if (event.id == CustomEvent::UpToDate) {
+        } else if (custom == CustomEvent::UpToDate) {
             m_updates->onUpToDate();
         }
         break;
@@ -130,7 +131,7 @@ void MainController::dispatch(const ProgramEvent& event)
     }
 }
 
-void MainController::dispatchMenu(int id)
+void MainController::dispatchMenu(MenuId id)
 {
     switch (id) {
     case MenuId::ToggleWatching:
@@ -167,7 +168,7 @@ void MainController::dispatchMenu(int id)
     refreshMenuChecks();
 }
 
-void MainController::dispatchControl(int id)
+void MainController::dispatchControl(MainControl id)
 {
     switch (id) {
     case MainControl::Start:

@@ -11,6 +11,8 @@ class AppearanceObserver;
 class MainWindow;
 class StatusItem;
 class UpdateController;
+enum class MainControl;
+enum class MenuId;
 class Watcher;
 class WatchPathEditor;
 
@@ -39,8 +41,8 @@ public:
     void setStatusToolTip(const QString& text) override;
 
 private:
-    void dispatchMenu(int id);
-    void dispatchControl(int id);
+    void dispatchMenu(MenuId id);
+    void dispatchControl(MainControl id);
     void startSequence();
     void stopSequence();
     /// Buttons, spinner, events list and tray icon as `isWatching` says.

@@ -50,7 +50,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
 
     auto* status = new QLabel(QStringLiteral("Status: Ready"), this);
     status->setGeometry(10, 10, 640, 20);
-    m_controls.insert(MainControl::StatusLabel, status);
+    m_controls.insert(idNumber(MainControl::StatusLabel), status);
 
     addButton(MainControl::Start, QStringLiteral("Start"), QStringLiteral("media-playback-start"), {10, 34, 100, 40});
     addButton(MainControl::Stop, QStringLiteral("Stop"), QStringLiteral("media-playback-stop"), {120, 34, 100, 40});
@@ -63,21 +63,21 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_watchPaths->setGeometry(10, 80, 560, 200);
     m_watchPaths->header()->setStretchLastSection(false);
     m_watchPaths->header()->resizeSection(0, ListColumnWidth);
-    m_controls.insert(MainControl::WatchPaths, m_watchPaths);
+    m_controls.insert(idNumber(MainControl::WatchPaths), m_watchPaths);
     connect(m_watchPaths, &QTreeWidget::itemClicked, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &QTreeWidget::itemSelectionChanged, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &DropListView::pathsDropped, this, [this](const QStringList& paths) {
         m_events.post({.kind = ProgramEventKind::FilesDropped,
                        .windowId = WindowId::Main,
-                       .id = MainControl::WatchPaths,
+                       .id = idNumber(MainControl::WatchPaths),
                        .paths = paths});
     });
 
     m_spinner = new BusySpinner(this);
     m_spinner->setGeometry(130, 10, 20, 20);
     m_spinner->hide();
-    m_controls.insert(MainControl::Spinner, m_spinner);
+    m_controls.insert(idNumber(MainControl::Spinner), m_spinner);
 
     addButton(MainControl::AddWatchPath, QStringLiteral("Add Watch Path..."), QStringLiteral("folder-new"),
               {10, 314, 180, 30});
@@ -96,7 +96,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_eventList->setUniformRowHeights(true);
     m_eventList->header()->setStretchLastSection(false);
     m_eventList->header()->resizeSection(0, ListColumnWidth);
-    m_controls.insert(MainControl::Events, m_eventList);
+    m_controls.insert(idNumber(MainControl::Events), m_eventList);
     connect(m_eventList, &QTreeView::clicked, this, [this] { postControl(MainControl::Events); });
     connect(m_eventList, &QTreeView::doubleClicked, this, [this] { postControl(MainControl::Events); });
 
@@ -106,7 +106,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     QFont labelFont = font();
     labelFont.setPointSize(12);
     remaining->setFont(labelFont);
-    m_controls.insert(MainControl::RemainingLabel, remaining);
+    m_controls.insert(idNumber(MainControl::RemainingLabel), remaining);
 
     button(MainControl::Stop)->setEnabled(false);
     button(MainControl::RemoveWatchPath)->setEnabled(false);
@@ -119,7 +119,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     buildOptionsMenu();
 }
 
-QPushButton* MainWindow::button(int id) const
+QPushButton* MainWindow::button(MainControl id) const
 {
     return qobject_cast<QPushButton*>(control(id));
 }
@@ -189,26 +189,24 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void MainWindow::addButton(int id, const QString& caption, const QString& iconName, const QRect& place)
+void MainWindow::addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place)
 {
     auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(id));
+    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     pushButton->setGeometry(place);
     pushButton->setFocusPolicy(Qt::NoFocus);
     if (!iconName.isEmpty()) {
         pushButton->setIcon(themeIcon(iconName, fallbackFor(iconName), *style()));
     }
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
-    m_controls.insert(id, pushButton);
+    m_controls.insert(idNumber(id), pushButton);
 }
 
-void MainWindow::addShortcut(const QKeySequence& keys, int menuId)
+void MainWindow::addShortcut(const QKeySequence& keys, MenuId menuId)
 {
     auto* shortcut = new QShortcut(keys, this);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, menuId] {
-        m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = menuId});
-    });
+    connect(shortcut, &QShortcut::activated, this, [this, menuId] { postMenu(menuId); });
 }
 
 void MainWindow::buildOptionsMenu()
@@ -227,16 +225,20 @@ void MainWindow::buildOptionsMenu()
     addMenuItem(m_optionsMenu, MenuId::Quit, QStringLiteral("Quit"));
 }
 
-QAction* MainWindow::addMenuItem(QMenu& menu, int id, const QString& title)
+QAction* MainWindow::addMenuItem(QMenu& menu, MenuId id, const QString& title)
 {
     QAction* item = menu.addAction(title);
-    connect(item, &QAction::triggered, this,
-            [this, id] { m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = id}); });
-    m_menuItems.insert(id, item);
+    connect(item, &QAction::triggered, this, [this, id] { postMenu(id); });
+    m_menuItems.insert(idNumber(id), item);
     return item;
 }
 
-void MainWindow::postControl(int id)
+void MainWindow::postControl(MainControl id)
 {
-    m_events.post({.kind = ProgramEventKind::Control, .windowId = WindowId::Main, .id = id});
+    m_events.post({.kind = ProgramEventKind::Control, .windowId = WindowId::Main, .id = idNumber(id)});
+}
+
+void MainWindow::postMenu(MenuId id)
+{
+    m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(id)});
 }

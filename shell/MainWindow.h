@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProgramEvent.h"
+
 #include <QHash>
 #include <QMenu>
 #include <QWidget>
@@ -13,42 +15,34 @@ class QPushButton;
 class QTreeView;
 
 /// Control ids of the main window.
-namespace MainControl {
-inline constexpr int Start = 3;
-inline constexpr int Stop = 4;
-inline constexpr int Options = 5;
-inline constexpr int ManageRules = 6;
-inline constexpr int AddWatchPath = 7;
-inline constexpr int RemoveWatchPath = 8;
-inline constexpr int DefaultWatchPaths = 9;
-inline constexpr int ClearEvents = 10;
-inline constexpr int StatusLabel = 15;
-inline constexpr int WatchPaths = 16;
-inline constexpr int Events = 17;
-inline constexpr int Spinner = 19;
-inline constexpr int RemainingLabel = 21;
-} // namespace MainControl
+enum class MainControl {
+    Start = 3,
+    Stop = 4,
+    Options = 5,
+    ManageRules = 6,
+    AddWatchPath = 7,
+    RemoveWatchPath = 8,
+    DefaultWatchPaths = 9,
+    ClearEvents = 10,
+    StatusLabel = 15,
+    WatchPaths = 16,
+    Events = 17,
+    Spinner = 19,
+    RemainingLabel = 21,
+};
 
 /// Menu event ids: the options menu's items and the three keyboard shortcuts.
-namespace MenuId {
-inline constexpr int ToggleWatching = 0; // Tab
-inline constexpr int OpenRules = 1;      // Shift+M
-inline constexpr int HideWindow = 2;     // Ctrl+W
-inline constexpr int WatchAtStart = 3;
-inline constexpr int ReadGuide = 5;
-inline constexpr int About = 7;
-inline constexpr int CheckForUpdates = 8;
-inline constexpr int StartAtLogin = 9;
-inline constexpr int Quit = 10;
-} // namespace MenuId
-
-/// Window ids.
-namespace WindowId {
-inline constexpr int StatusHost = 0;
-inline constexpr int Main = 1;
-inline constexpr int Rules = 2;
-inline constexpr int RuleEditor = 3;
-} // namespace WindowId
+enum class MenuId {
+    ToggleWatching = 0, // Tab
+    OpenRules = 1,      // Shift+M
+    HideWindow = 2,     // Ctrl+W
+    WatchAtStart = 3,
+    ReadGuide = 5,
+    About = 7,
+    CheckForUpdates = 8,
+    StartAtLogin = 9,
+    Quit = 10,
+};
 
 /// The main window (window 1): its controls at their fixed places, the options menu and the
 /// shortcuts. Every click, drop, menu choice and shortcut becomes a program event; the window
@@ -59,12 +53,12 @@ public:
     MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWidget* parent = nullptr);
 
     /// The control with this id, or null.
-    QWidget* control(int id) const { return m_controls.value(id); }
-    QPushButton* button(int id) const;
+    QWidget* control(MainControl id) const { return m_controls.value(idNumber(id)); }
+    QPushButton* button(MainControl id) const;
 
     QMenu& optionsMenu() { return m_optionsMenu; }
     /// The options menu item with this id, or null.
-    QAction* menuItem(int id) const { return m_menuItems.value(id); }
+    QAction* menuItem(MenuId id) const { return m_menuItems.value(idNumber(id)); }
 
     /// Shows the list of watch paths, one row per path, each with the folder icon.
     void refillWatchPathView(const QStringList& paths);
@@ -85,13 +79,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void addButton(int id, const QString& caption, const QString& iconName, const QRect& place);
-    void addShortcut(const QKeySequence& keys, int menuId);
+    void addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place);
+    void addShortcut(const QKeySequence& keys, MenuId menuId);
     void buildOptionsMenu();
-    QAction* addMenuItem(QMenu& menu, int id, const QString& title);
-    void postControl(int id);
+    QAction* addMenuItem(QMenu& menu, MenuId id, const QString& title);
+    void postControl(MainControl id);
+    void postMenu(MenuId id);
 
     ProgramEventQueue& m_events;
+    /// By id number: Qt has no hash of an enum class.
     QHash<int, QWidget*> m_controls;
     QHash<int, QAction*> m_menuItems;
     QMenu m_optionsMenu;

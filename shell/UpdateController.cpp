@@ -28,8 +28,8 @@ void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>&
         return;
     }
     const bool available = takeAnnouncement(m_update, *announcement) == UpdateResult::UpdateAvailable;
-    m_events.post(
-        {.kind = ProgramEventKind::Custom, .id = available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate});
+    m_events.post({.kind = ProgramEventKind::Custom,
+                   .id = idNumber(available ? CustomEvent::UpdateAvailable : CustomEvent::UpToDate)});
 }
 
 void UpdateController::onUpdateAvailable()

@@ -37,8 +37,14 @@ public:
         controller->setUp();
     }
 
-    void menu(int id) { controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = 1, .id = id}); }
-    void click(int id) { controller->dispatch({.kind = ProgramEventKind::Control, .windowId = 1, .id = id}); }
+    void menu(MenuId id)
+    {
+        controller->dispatch({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(id)});
+    }
+    void click(MainControl id)
+    {
+        controller->dispatch({.kind = ProgramEventKind::Control, .windowId = WindowId::Main, .id = idNumber(id)});
+    }
 
     MainWindow& window() { return controller->window(); }
 

@@ -10,7 +10,7 @@ namespace {
 
 ProgramEvent control(int id)
 {
-    return ProgramEvent{.kind = ProgramEventKind::Control, .windowId = 1, .id = id};
+    return ProgramEvent{.kind = ProgramEventKind::Control, .windowId = WindowId::Main, .id = id};
 }
 
 } // namespace
@@ -19,9 +19,9 @@ TEST(ProgramEventQueue, HandsOutEventsInOrder)
 {
     ProgramEventQueue queue;
     queue.post(control(3));
-    queue.post(ProgramEvent{.kind = ProgramEventKind::Custom, .id = CustomEvent::AppearanceChanged});
+    queue.post(ProgramEvent{.kind = ProgramEventKind::Custom, .id = idNumber(CustomEvent::AppearanceChanged)});
     EXPECT_EQ(queue.waitForEvent(), control(3));
-    EXPECT_EQ(queue.waitForEvent(0ms)->id, CustomEvent::AppearanceChanged);
+    EXPECT_EQ(queue.waitForEvent(0ms)->idAs<CustomEvent>(), CustomEvent::AppearanceChanged);
     EXPECT_TRUE(queue.isEmpty());
 }
 

@@ -598,7 +598,7 @@ private slots:
         harness.then([&] { harness.click(RulesControl::Edit); });
         harness.then([&] {
             QCOMPARE(harness.editor()->play->isEnabled(), playable);
-            harness.post(RulesWindowId::RuleEditor, EditorControl::Play); // also when disabled
+            harness.post(WindowId::RuleEditor, EditorControl::Play); // also when disabled
         });
         harness.then([&] { harness.editorClick(harness.editor()->cancel); });
         harness.then([&] { harness.closeWindow(); });

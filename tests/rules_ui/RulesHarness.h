@@ -101,7 +101,7 @@ public:
     }
     RuleEditorSheet* editor() const { return window().findChild<RuleEditorSheet*>(QStringLiteral("RuleEditor")); }
     ExtensionTokenField* tokenField() const { return editor() ? editor()->findChild<ExtensionTokenField*>() : nullptr; }
-    QPushButton* button(int id) const { return window().button(id); }
+    QPushButton* button(RulesControl id) const { return window().button(id); }
     QString label() const { return window().control(RulesControl::RemainingLabel)->property("text").toString(); }
     QStringList rowPatterns() const
     {
@@ -113,7 +113,7 @@ public:
     }
 
     // What the user does.
-    void click(int id) const { button(id)->click(); }
+    void click(RulesControl id) const { button(id)->click(); }
     void selectRow(int row) const { window().list().setCurrentItem(window().list().topLevelItem(row)); }
     void closeWindow() const { window().close(); }
     void choose(QComboBox* popup, const QString& text) const
@@ -124,9 +124,9 @@ public:
     }
     void editorClick(QPushButton* pushButton) const { pushButton->click(); }
     /// Posts an event as if a control had been used, also one that is disabled.
-    void post(int windowId, int id)
+    template <typename Control> void post(WindowId windowId, Control id)
     {
-        events.post({.kind = ProgramEventKind::Control, .windowId = windowId, .id = id});
+        events.post({.kind = ProgramEventKind::Control, .windowId = windowId, .id = idNumber(id)});
     }
 
     /// Messages shown, as title and text.

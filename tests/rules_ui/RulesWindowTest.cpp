@@ -164,7 +164,7 @@ private slots:
         harness.then([&] {
             QCOMPARE(harness.label(), QStringLiteral("You can add up to 0 more Rules"));
             QVERIFY(!harness.button(RulesControl::Add)->isEnabled());
-            harness.post(RulesWindowId::Rules, RulesControl::Add); // as if the button were pressed
+            harness.post(WindowId::Rules, RulesControl::Add); // as if the button were pressed
         });
         harness.then([&] {
             QVERIFY(!harness.editor());
@@ -266,10 +266,10 @@ private slots:
         RulesHarness harness;
         harness.useDefaultRules();
         harness.then([&] {
-            harness.events.post({.kind = ProgramEventKind::Menu, .windowId = 1, .id = 10});
+            harness.events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = 10});
             harness.events.post({.kind = ProgramEventKind::StatusItemClick});
             harness.events.post({.kind = ProgramEventKind::Custom, .id = 68136});
-            harness.post(1, 18); // a control of another window
+            harness.post(WindowId::Main, 18); // a control of another window
         });
         harness.then([&] {
             QVERIFY(harness.events.isEmpty());

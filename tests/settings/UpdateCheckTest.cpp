@@ -231,15 +231,15 @@ private slots:
         QTest::addColumn<int>("result");
         const QByteArray newer = "Pathwarden 1.02\nFaster start-up.\n";
         const QByteArray own = ProgramVersion;
-        QTest::newRow("new version") << QByteArray("200 OK") << newer << true << CustomEvent::UpdateAvailable;
+        QTest::newRow("new version") << QByteArray("200 OK") << newer << true << idNumber(CustomEvent::UpdateAvailable);
         QTest::newRow("same version") << QByteArray("200 OK") << QByteArray("Pathwarden " + own + "\n") << true
-                                      << CustomEvent::UpToDate;
+                                      << idNumber(CustomEvent::UpToDate);
         QTest::newRow("CR LF") << QByteArray("200 OK") << QByteArray("Pathwarden " + own + "\r\n") << true
-                               << CustomEvent::UpdateAvailable;
+                               << idNumber(CustomEvent::UpdateAvailable);
         QTest::newRow("status not examined")
-            << QByteArray("500 Internal Server Error") << newer << true << CustomEvent::UpdateAvailable;
+            << QByteArray("500 Internal Server Error") << newer << true << idNumber(CustomEvent::UpdateAvailable);
         QTest::newRow("exactly 1 MiB") << QByteArray("200 OK") << padded(newer, 1024 * 1024) << true
-                                       << CustomEvent::UpdateAvailable;
+                                       << idNumber(CustomEvent::UpdateAvailable);
         QTest::newRow("empty body") << QByteArray("200 OK") << QByteArray() << true << 0;
         QTest::newRow("404 page") << QByteArray("404 Not Found")
                                   << QByteArray("<!DOCTYPE html>\n<html><body><h1>Not Found</h1></body></html>\n")
@@ -278,7 +278,7 @@ private slots:
         UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(AlertButton::First);
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         std::vector<ShownDialog> shown = program.shown();
         QCOMPARE(shown.size(), 2u);
         QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
@@ -292,7 +292,7 @@ private slots:
         QCOMPARE(program.launcher.opened,
                  QList<QUrl>{QUrl(QStringLiteral("https://pathwarden.example.org/download/"))});
 
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpToDate);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpToDate));
         shown = program.shown();
         QCOMPARE(shown.size(), 4u);
         QCOMPARE(shown[2].kind, ShownDialog::Kind::ActivateSelf);
@@ -309,10 +309,10 @@ private slots:
         UpdateProgram program;
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(AlertButton::Second);
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(program.updates().updateState().latestVersionSeen, ownVersion());
         QVERIFY(program.launcher.opened.isEmpty());
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(program.shown().back().text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") +
                                                   ownVersion() + QStringLiteral("\n\r\n"));
     }
@@ -331,7 +331,7 @@ private slots:
         LocalServer target(m_authority);
         target.setResponse("200 OK", "Pathwarden 1.03\n");
         server.setResponse("302 Found", {}, "Location: " + target.url().toUtf8() + "\r\n");
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(program.updates().updateState().latestVersionSeen, QStringLiteral("1.03"));
     }
 
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(program.shown().empty());
         // The stalled check no longer holds the checker: the next one is made and answered.
         server.setResponse("200 OK", "Pathwarden 1.02\n");
-        QCOMPARE(program.checkForUpdates(), CustomEvent::UpdateAvailable);
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(server.requests().size(), 2);
     }
 

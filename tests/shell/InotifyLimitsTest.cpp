@@ -87,8 +87,8 @@ public:
     }
 
     bool watching() { return controller->watcher().isWatching(); }
-    bool enabled(int id) { return window().control(id)->isEnabled(); }
-    bool shown(int id) { return !window().control(id)->isHidden(); }
+    bool enabled(MainControl id) { return window().control(id)->isEnabled(); }
+    bool shown(MainControl id) { return !window().control(id)->isHidden(); }
     QString statusText() { return window().control(MainControl::StatusLabel)->property("text").toString(); }
     QString toolTip() { return window().control(MainControl::StatusLabel)->toolTip(); }
 };

@@ -54,12 +54,13 @@ public:
 
     void drop(const QStringList& paths)
     {
-        controller->dispatch({.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 16, .paths = paths});
+        controller->dispatch(
+            {.kind = ProgramEventKind::FilesDropped, .windowId = WindowId::Main, .id = 16, .paths = paths});
     }
 
     QString statusText() { return window().control(MainControl::StatusLabel)->property("text").toString(); }
     QString remainingText() { return window().control(MainControl::RemainingLabel)->property("text").toString(); }
-    bool enabled(int id) { return window().control(id)->isEnabled(); }
+    bool enabled(MainControl id) { return window().control(id)->isEnabled(); }
     bool watching() { return controller->watcher().isWatching(); }
     void selectWatchPath(int row)
     {
@@ -199,7 +200,7 @@ private slots:
         QCOMPARE(item.icon(), StatusIcon::WatchingDark);
         program.appearance.setDarkAppearance(false);
         const std::optional<ProgramEvent> changed = program.state.events.waitForEvent(1s);
-        QVERIFY(changed && changed->id == CustomEvent::AppearanceChanged);
+        QVERIFY(changed && changed->idAs<CustomEvent>() == CustomEvent::AppearanceChanged);
         program.controller->dispatch(*changed);
         QCOMPARE(item.icon(), StatusIcon::Watching);
     }
@@ -226,7 +227,7 @@ private slots:
         program.start();
         program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
         QVERIFY(QTest::qWaitForWindowActive(&program.window()));
-        const std::pair<QKeyCombination, int> shortcuts[] = {
+        const std::pair<QKeyCombination, MenuId> shortcuts[] = {
             {QKeyCombination(Qt::Key_Tab), MenuId::ToggleWatching},
             {QKeyCombination(Qt::ShiftModifier, Qt::Key_M), MenuId::OpenRules},
             {QKeyCombination(Qt::ControlModifier, Qt::Key_W), MenuId::HideWindow},
@@ -236,7 +237,7 @@ private slots:
             const std::optional<ProgramEvent> event = program.state.events.waitForEvent(0ms);
             QVERIFY(event.has_value());
             QCOMPARE(event->kind, ProgramEventKind::Menu);
-            QCOMPARE(event->id, menuId);
+            QCOMPARE(event->idAs<MenuId>(), menuId);
         }
         // Ctrl+Q and Ctrl+M are not the program's.
         QTest::keyClick(&program.window(), Qt::Key_Q, Qt::ControlModifier);
@@ -270,12 +271,14 @@ private slots:
         program.start();
         const QByteArray pathsBefore = fileBytes(program.locations.watchPathsFile());
         const std::size_t dialogsBefore = program.dialogs.shown().size();
-        program.menu(42);
-        program.click(99);
+        program.menu(MenuId{42});
+        program.click(MainControl{99});
         program.controller->dispatch({.kind = ProgramEventKind::Custom, .id = 12345});
-        program.controller->dispatch(
-            {.kind = ProgramEventKind::FilesDropped, .windowId = 1, .id = 17, .paths = {program.home.path()}});
-        program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = 1});
+        program.controller->dispatch({.kind = ProgramEventKind::FilesDropped,
+                                      .windowId = WindowId::Main,
+                                      .id = 17,
+                                      .paths = {program.home.path()}});
+        program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Main});
         QCOMPARE(program.state.watchPaths.size(), 4);
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), pathsBefore);
         QCOMPARE(program.dialogs.shown().size(), dialogsBefore);
@@ -291,7 +294,8 @@ private slots:
         writeBytes(program.locations.watchPathsFile(), "/one\r\n/two");
         program.start();
         program.click(MainControl::Start);
-        program.state.events.post({.kind = ProgramEventKind::Menu, .windowId = 1, .id = MenuId::Quit});
+        program.state.events.post(
+            {.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(MenuId::Quit)});
         runMainLoop(program.state, *program.controller);
         QVERIFY(!program.watching());
         QCOMPARE(fileBytes(program.locations.rulesFile()), QByteArray("/a/*|Deleted|.png|||Log Event|\n"));
