@@ -4,6 +4,9 @@
 #include "watch/TrashInfo.h"
 #include "watch/WatchLog.h"
 
+#include <QLocale>
+#include <QTime>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -128,10 +131,10 @@ void InotifyWorker::run()
             break;
         }
         // Items found in a new Trash wait for a drain that begins after they were found.
-        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting()) {
+        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
             drainKernelQueue();
         } else {
-            readOwnersOfNewItems();
+            readNewItems();
         }
         if (fds[2].revents & (POLLPRI | POLLERR)) {
             handleMountChange();
@@ -158,7 +161,8 @@ void InotifyWorker::handOverIfDue()
 
 int InotifyWorker::pollTimeoutMs() const
 {
-    if (!m_scanStack.empty() || m_rescanRequested || m_owners.hasNewItems() || m_trashArrivals.hasWaiting()) {
+    if (!m_scanStack.empty() || m_rescanRequested || m_known.hasNewItems() || m_trashArrivals.hasWaiting() ||
+        m_clearMarksFromDrain != 0) {
         return 0;
     }
     if (m_batch.isEmpty()) {
@@ -231,18 +235,16 @@ void InotifyWorker::visitFolder(const ScanItem& item)
         }
     } else {
         entry = &m_tree.insert(wd, {item.parent, m_pass, item.name});
-        m_owners.setFolderOwner(wd, {});
+        m_known.setFolderOwner(wd, {});
     }
     UniqueFd folder(::open(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
     if (!folder.isValid()) {
         return; // unreadable: watched, but nothing below it
     }
-    struct stat status {};
-    if (::fstat(folder.get(), &status) == 0) {
-        const FileOwner owner{status.st_uid, status.st_gid};
-        m_owners.setFolderOwner(wd, owner);
+    if (const std::optional<EntryState> state = readEntryState(folder.get(), "")) {
+        m_known.setFolderOwner(wd, state->owner);
         if (!isRoot) {
-            m_owners.remember(item.parent, item.name, owner);
+            m_known.remember(item.parent, item.name, *state);
         }
     }
     readFolder(folder.get(), wd, item);
@@ -256,10 +258,17 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
     const bool reportCreated = item.mode == ScanMode::NewFolder || item.mode == ScanMode::MovedIn;
     const bool inNewTrash = reportCreated && trashTopFolder(item.path).has_value();
     char* const buffer = m_buffer.data() + KernelBufferSize;
-    while (!stopRequested()) {
-        const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);
-        if (length <= 0) {
+    FolderEntries found;
+    for (;;) {
+        if (stopRequested()) {
             return;
+        }
+        const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);
+        if (length < 0) {
+            return; // what is known of it stays as it was
+        }
+        if (length == 0) {
+            break;
         }
         for (ssize_t offset = 0; offset < length;) {
             const auto* dirent = reinterpret_cast<const struct dirent64*>(buffer + offset);
@@ -269,13 +278,12 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
                 continue;
             }
             unsigned char type = dirent->d_type;
-            struct stat status {};
-            bool haveStatus = false;
-            // The owner of every item is needed to tell a chown from a chmod later; folders
-            // get theirs when they are visited.
-            if (type != DT_DIR) {
-                haveStatus = ::fstatat(fd, dirent->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0;
-                if (haveStatus && type == DT_UNKNOWN && S_ISDIR(status.st_mode)) {
+            // Every entry's state is kept: to tell a chown from a chmod, and what changed while
+            // events were lost.
+            const std::optional<EntryState> state = readEntryState(fd, dirent->d_name);
+            if (state) {
+                m_known.addScanned(found, name, *state);
+                if (type == DT_UNKNOWN && state->isFolder) {
                     type = DT_DIR;
                 }
             }
@@ -291,11 +299,19 @@ void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
                     ++m_rescanItemsLeft;
                 }
                 m_scanStack.push_back({std::move(path), wd, std::string(name), folderMode});
-            } else if (haveStatus) {
-                m_owners.remember(wd, name, {status.st_uid, status.st_gid});
             }
         }
     }
+    reportDifferences(item.path, m_known.replaceFolder(wd, std::move(found), item.mode == ScanMode::Rescan));
+}
+
+void InotifyWorker::reportDifferences(const std::string& folder,
+                                      const std::vector<KnownEntries::Difference>& differences)
+{
+    for (const KnownEntries::Difference& difference : differences) {
+        addRecord(joinedPath(folder, difference.name), difference.flags);
+    }
+    m_overflowChanges += differences.size();
 }
 
 InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& folder, const std::string& path,
@@ -334,7 +350,11 @@ InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& fold
 void InotifyWorker::startRescan()
 {
     // Watches stay; every folder is visited again so that folders made while events were lost
-    // get watched, and folders no longer reached lose their watch at the end.
+    // get watched, what changed in it is reported, and folders no longer reached lose their
+    // watch at the end.
+    if (m_rescanItemsLeft == 0) {
+        m_overflowChanges = 0;
+    }
     ++m_pass;
     const std::vector<std::string> roots = m_rootSentinels.watchPaths();
     for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
@@ -346,11 +366,37 @@ void InotifyWorker::startRescan()
 void InotifyWorker::finishRescan()
 {
     m_folderPaths.clear();
-    for (const int wd : m_tree.notVisitedIn(m_pass)) {
+    const std::vector<int> gone = m_tree.notVisitedIn(m_pass);
+    // What a folder that went while events were lost held went with it.
+    for (const int wd : gone) {
+        const std::string path = m_tree.pathOf(wd);
+        std::vector<KnownEntries::Difference> removed;
+        const FolderEntries& entries = m_known.entriesOf(wd);
+        for (const FolderEntries::Record& record : entries.records()) {
+            removed.push_back({std::string(entries.nameOf(record)), RecordFlag::Removed});
+        }
+        reportDifferences(path, removed);
+    }
+    for (const int wd : gone) {
         ::inotify_rm_watch(m_inotify.get(), wd);
         m_tree.erase(wd);
-        m_owners.forgetFolder(wd);
+        m_known.forgetFolder(wd);
     }
+    // Events of changes the comparison reported may still wait in the kernel queue.
+    m_clearMarksFromDrain = m_drains + 1;
+    reportRecovery();
+}
+
+void InotifyWorker::reportRecovery()
+{
+    const QString changes =
+        m_overflowChanges == 1
+            ? QStringLiteral("1 change")
+            : QStringLiteral("%1 changes").arg(QLocale(QLocale::English).toString(m_overflowChanges));
+    const QString text =
+        QStringLiteral("The kernel's event queue overflowed at %1; the rescan found %2.").arg(m_overflowTime, changes);
+    qCWarning(lcWatch, "%s", qPrintable(text));
+    m_output.handOverWarning(text);
 }
 
 void InotifyWorker::drainKernelQueue()
@@ -372,6 +418,10 @@ void InotifyWorker::drainKernelQueue()
         handOverIfDue();
     }
     dropMovedOutFolders();
+    if (m_clearMarksFromDrain != 0 && drain >= m_clearMarksFromDrain && !stopRequested()) {
+        m_known.clearReportedMarks();
+        m_clearMarksFromDrain = 0;
+    }
     // The first half of a move into a new Trash was queued before the scan found the item:
     // once a drain begun after that has read the queue empty, it is not coming.
     for (const TrashArrivals::Arrival& arrival : m_trashArrivals.expired(drain)) {
@@ -383,6 +433,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
 {
     if (mask & IN_Q_OVERFLOW) {
         m_rescanRequested = true;
+        m_overflowTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
         return;
     }
     if (m_rootSentinels.isSentinel(wd)) {
@@ -391,7 +442,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     if (mask & IN_IGNORED) {
         m_rootSentinels.forgetFolderAbove(wd);
         m_tree.erase(wd);
-        m_owners.forgetFolder(wd);
+        m_known.forgetFolder(wd);
         m_folderPaths.clear();
         watchForRootsGoneWith({wd});
         return;
@@ -405,6 +456,9 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         return;
     }
     const std::string path = joinedPath(folderPath(wd), name);
+    if (m_known.isReportedAlready(wd, name, path, mask)) {
+        return;
+    }
     const bool isFolder = mask & IN_ISDIR;
     if (isFolder && (mask & (IN_MOVED_FROM | IN_MOVED_TO))) {
         m_folderPaths.clear();
@@ -415,23 +469,23 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
             // Watched and read at once, so what is written into it right away is not missed.
             visitFolder({path, wd, std::string(name), ScanMode::NewFolder});
         } else {
-            m_owners.readLater(wd, name);
+            m_known.readLater(wd, name);
         }
     }
     if (mask & IN_DELETE) {
         addRecord(path, RecordFlag::Removed);
-        m_owners.forget(wd, name);
+        m_known.forget(wd, name);
     }
     if (mask & IN_MOVED_FROM) {
         addRecord(path, RecordFlag::Renamed);
-        m_owners.forget(wd, name);
+        m_known.forget(wd, name);
         movedFrom(path, cookie, isFolder, wd, name);
     }
     if (mask & IN_MOVED_TO) {
         if (!m_trashArrivals.secondHalfCame(cookie)) {
             addRecord(path, RecordFlag::Renamed);
         }
-        m_owners.read(wd, name, path);
+        m_known.read(wd, name, path);
         if (isFolder) {
             std::erase_if(m_movedOut, [cookie](const MovedOutFolder& folder) { return folder.cookie == cookie; });
             visitFolder({path, wd, std::string(name), ScanMode::MovedIn});
@@ -439,10 +493,11 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     }
     if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
         addRecord(path, RecordFlag::Modified);
+        m_known.readLater(wd, name);
     }
     if (mask & IN_ATTRIB) {
         quint32 flags = RecordFlag::InodeMetaMod;
-        if (m_owners.changed(wd, name, path)) {
+        if (m_known.changed(wd, name, path)) {
             flags |= RecordFlag::ChangeOwner;
         }
         addRecord(path, flags);
@@ -484,7 +539,7 @@ void InotifyWorker::dropWatches(const std::vector<int>& wds)
     for (const int wd : wds) {
         ::inotify_rm_watch(m_inotify.get(), wd);
         m_tree.erase(wd);
-        m_owners.forgetFolder(wd);
+        m_known.forgetFolder(wd);
     }
     m_folderPaths.clear();
     // A watch path nested in a dropped tree went with it.
@@ -507,11 +562,11 @@ void InotifyWorker::handleFolderMoved(int wd)
     }
 }
 
-void InotifyWorker::readOwnersOfNewItems()
+void InotifyWorker::readNewItems()
 {
-    for (const auto& [wd, name] : m_owners.takeNewItems()) {
+    for (const auto& [wd, name] : m_known.takeNewItems()) {
         if (m_tree.find(wd)) {
-            m_owners.read(wd, name, joinedPath(folderPath(wd), name));
+            m_known.read(wd, name, joinedPath(folderPath(wd), name));
         }
     }
 }

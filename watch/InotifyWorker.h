@@ -3,8 +3,8 @@
 #include "core/RawRecord.h"
 #include "core/WatchPaths.h"
 #include "platform/UniqueFd.h"
+#include "watch/KnownEntries.h"
 #include "watch/MountWatcher.h"
-#include "watch/OwnerTracker.h"
 #include "watch/RecordBatcher.h"
 #include "watch/RootSentinels.h"
 #include "watch/TrashArrivals.h"
@@ -20,8 +20,10 @@
 
 /// The part of the inotify event source that runs on its own thread: it watches every folder
 /// under the watch paths, drains the kernel queue, turns kernel events into records and hands
-/// them over in batches. The folders, their owners, the mounts and the watch paths' own watches
-/// are kept by the classes it owns. Everything but `requestStop` is called on that thread only.
+/// them over in batches. The folders, what is known of their entries, the mounts and the watch
+/// paths' own watches are kept by the classes it owns. After a kernel queue overflow it compares
+/// every folder with what it knew and reports the differences. Everything but `requestStop` is called on that thread
+/// only.
 class InotifyWorker {
 public:
     /// Receives what the worker hands over; called on the worker's thread.
@@ -50,7 +52,7 @@ private:
         Watch,     ///< watch what is found; report nothing
         NewFolder, ///< watch, and report everything found as created
         MovedIn,   ///< a folder moved in: follow it if it is already watched, else as NewFolder
-        Rescan,    ///< after a kernel queue overflow: visit again, drop what is gone
+        Rescan,    ///< after a kernel queue overflow: visit again, report what changed, drop what is gone
     };
     struct ScanItem {
         std::string path;
@@ -72,10 +74,12 @@ private:
     void scanSome();
     void visitFolder(const ScanItem& item);
     void readFolder(int fd, int wd, const ScanItem& item);
+    void reportDifferences(const std::string& folder, const std::vector<KnownEntries::Difference>& differences);
     ScanMode reportTrashedItem(const std::string& folder, const std::string& path, int folderWd, std::string_view name,
                                ScanMode mode);
     void startRescan();
     void finishRescan();
+    void reportRecovery();
 
     void drainKernelQueue();
     void handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name);
@@ -83,7 +87,7 @@ private:
     void dropMovedOutFolders();
     void dropWatches(const std::vector<int>& wds);
     void handleFolderMoved(int wd);
-    void readOwnersOfNewItems();
+    void readNewItems();
     const std::string& folderPath(int wd);
 
     void handleMountChange();
@@ -113,7 +117,13 @@ private:
     TrashArrivals m_trashArrivals;
     /// Drains of the kernel queue begun so far.
     quint64 m_drains = 0;
-    OwnerTracker m_owners;
+    KnownEntries m_known;
+    /// When the kernel queue last overflowed, and the changes its comparison found so far.
+    QString m_overflowTime;
+    quint64 m_overflowChanges = 0;
+    /// Marks of what the comparison reported are cleared by the first drain numbered this or
+    /// later that reads the queue empty: every late copy of a reported change is then read. 0: none.
+    quint64 m_clearMarksFromDrain = 0;
     /// Recently used folder paths; cleared whenever a folder moves or goes.
     std::unordered_map<int, std::string> m_folderPaths;
 
