@@ -1,160 +1,333 @@
 #include "watch/FolderEntries.h"
 
 #include <algorithm>
-#include <functional>
+#include <bit>
+#include <cstring>
+#include <string>
+
+struct FolderEntries::Header {
+    quint32 usedBytes = 0;
+    /// Bytes for entries; a multiple of 4, so the index after them is aligned.
+    quint32 capacityBytes = 0;
+    quint32 holeBytes = 0;
+    /// Entries, and the index's slots as a power of two (0 while the folder is small): sixteen
+    /// bytes of header instead of twenty keep a small folder's block in a smaller heap chunk.
+    quint32 count : 27 = 0;
+    quint32 slotShift : 5 = 0;
+
+    std::size_t slotCount() const { return slotShift == 0 ? 0 : std::size_t(1) << slotShift; }
+};
 
 namespace {
 
-/// Up to this many entries a linear search is as quick as a hash and costs no memory.
-constexpr std::size_t LinearSearchLimit = 16;
-
+constexpr std::size_t HeaderSize = 16;
+/// Past this many entries a folder gets an index; below it a walk is as quick.
+constexpr std::size_t IndexFrom = 24;
 /// The longest name a Linux file system allows (NAME_MAX).
 constexpr std::size_t LongestName = 255;
 
+constexpr quint8 FolderBit = 1;
+constexpr quint8 HoleBit = 8;
+constexpr quint8 MarkBits = FolderEntries::Unread | FolderEntries::ReportedByComparison;
+
+/// Bytes of state after the name: inode, size, change time and owner of a file; inode and owner
+/// of a folder.
+constexpr std::size_t FileStateSize = 4 + 4 + 8 + 2;
+constexpr std::size_t FolderStateSize = 4 + 2;
+
+std::size_t entrySize(std::size_t nameLength, quint8 bits)
+{
+    return 2 + nameLength + ((bits & FolderBit) ? FolderStateSize : FileStateSize);
+}
+
+template <typename Value> Value readAt(const std::byte* at)
+{
+    Value value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+template <typename Value> std::byte* writeAt(std::byte* at, Value value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+bool isHole(const std::byte* entry)
+{
+    return std::to_integer<quint8>(entry[1]) & HoleBit;
+}
+
 } // namespace
 
-FolderEntries::Record* FolderEntries::find(std::string_view name)
+FolderEntries::FolderEntries() = default;
+FolderEntries::FolderEntries(FolderEntries&&) noexcept = default;
+FolderEntries& FolderEntries::operator=(FolderEntries&&) noexcept = default;
+FolderEntries::~FolderEntries() = default;
+
+std::size_t FolderEntries::size() const
 {
-    const std::size_t position = positionOf(name);
-    return position == NotFound ? nullptr : &m_records[position];
+    return m_block ? header()->count : 0;
 }
 
-const FolderEntries::Record* FolderEntries::find(std::string_view name) const
+std::optional<FolderEntries::Entry> FolderEntries::find(std::string_view name) const
 {
-    const std::size_t position = positionOf(name);
-    return position == NotFound ? nullptr : &m_records[position];
+    const std::size_t offset = offsetOf(name);
+    return offset == NotFound ? std::nullopt : std::optional<Entry>(entryAt(offset));
 }
 
-FolderEntries::Record* FolderEntries::add(std::string_view name)
+bool FolderEntries::put(const Entry& entry)
 {
-    if (name.empty() || name.size() > LongestName) {
-        return nullptr;
+    if (entry.name.empty() || entry.name.size() > LongestName) {
+        return false;
     }
-    Record record;
-    record.nameOffset = quint32(m_names.size());
-    record.nameLength = quint8(name.size());
-    m_names.insert(m_names.end(), name.begin(), name.end());
-    m_records.push_back(record);
-    const std::size_t position = m_records.size() - 1;
-    if (m_records.size() > LinearSearchLimit) {
-        // Kept at most half full, so probe runs stay short.
-        if (m_records.size() * 2 > m_index.size()) {
-            rebuildIndex(std::max<std::size_t>(64, m_index.size() * 2));
-        } else {
-            std::size_t slot = homeSlot(name);
-            while (m_index[slot] != 0) {
-                slot = (slot + 1) & (m_index.size() - 1);
-            }
-            m_index[slot] = quint32(position + 1);
-        }
+    const std::size_t offset = offsetOf(entry.name);
+    if (offset == NotFound) {
+        append(entry);
+        return true;
     }
-    return &m_records[position];
+    const bool wasFolder = std::to_integer<quint8>(data()[offset + 1]) & FolderBit;
+    if (wasFolder == entry.isFolder) {
+        write(offset, entry); // same size: in place
+        return true;
+    }
+    // The name may lie in the block, which the removal may move.
+    const std::string name(entry.name);
+    remove(name);
+    Entry moved = entry;
+    moved.name = name;
+    append(moved);
+    return true;
 }
 
 bool FolderEntries::remove(std::string_view name)
 {
-    const std::size_t position = positionOf(name);
-    if (position == NotFound) {
+    const std::size_t offset = offsetOf(name);
+    if (offset == NotFound) {
         return false;
     }
-    if (!m_index.empty()) {
-        removeFromIndex(position);
+    Header* const head = header();
+    if (head->slotCount() != 0) {
+        removeFromIndex(offset);
     }
-    m_unusedNameBytes += m_records[position].nameLength;
-    const std::size_t last = m_records.size() - 1;
-    if (position != last) {
-        if (!m_index.empty()) {
-            m_index[slotOf(last)] = quint32(position + 1);
-        }
-        m_records[position] = m_records[last];
-    }
-    m_records.pop_back();
-    if (m_records.empty()) {
-        *this = FolderEntries();
-    } else if (m_unusedNameBytes > 256 && m_unusedNameBytes * 2 > m_names.size()) {
-        compactNames();
+    data()[offset + 1] |= std::byte{HoleBit};
+    head->holeBytes += quint32(entrySizeAt(offset));
+    if (--head->count == 0) {
+        m_block.reset();
+    } else if (head->holeBytes > 64 && head->holeBytes * 2 > head->usedBytes) {
+        const std::size_t live = head->usedBytes - head->holeBytes;
+        reallocate(live + live / 4, head->slotCount() != 0 ? slotsFor(head->count) : 0);
     }
     return true;
 }
 
-void FolderEntries::shrinkToFit()
+void FolderEntries::forEach(const std::function<void(const Entry&)>& visit) const
 {
-    m_records.shrink_to_fit();
-    m_names.shrink_to_fit();
+    if (!m_block) {
+        return;
+    }
+    const std::size_t used = header()->usedBytes;
+    for (std::size_t offset = 0; offset < used; offset += entrySizeAt(offset)) {
+        if (!isHole(data() + offset)) {
+            visit(entryAt(offset));
+        }
+    }
 }
 
-std::size_t FolderEntries::positionOf(std::string_view name) const
+void FolderEntries::shrinkToFit()
 {
-    if (m_index.empty()) {
-        for (std::size_t position = 0; position < m_records.size(); ++position) {
-            if (nameOf(m_records[position]) == name) {
-                return position;
+    if (!m_block) {
+        return;
+    }
+    const Header* const head = header();
+    const std::size_t live = head->usedBytes - head->holeBytes;
+    if (live < head->capacityBytes) {
+        reallocate(live, head->slotCount() != 0 ? slotsFor(head->count) : 0);
+    }
+}
+
+std::size_t FolderEntries::bytesHeld() const
+{
+    return m_block ? HeaderSize + header()->capacityBytes + header()->slotCount() * sizeof(quint32) : 0;
+}
+
+FolderEntries::Header* FolderEntries::header() const
+{
+    return reinterpret_cast<Header*>(m_block.get());
+}
+
+std::byte* FolderEntries::data() const
+{
+    return m_block.get() + HeaderSize;
+}
+
+quint32* FolderEntries::indexSlots() const
+{
+    return reinterpret_cast<quint32*>(data() + header()->capacityBytes);
+}
+
+std::size_t FolderEntries::offsetOf(std::string_view name) const
+{
+    if (!m_block) {
+        return NotFound;
+    }
+    if (const std::size_t slotCount = header()->slotCount()) {
+        const quint32* const index = indexSlots();
+        for (std::size_t slot = homeSlot(name); index[slot] != 0; slot = (slot + 1) & (slotCount - 1)) {
+            if (nameAt(index[slot] - 1) == name) {
+                return index[slot] - 1;
             }
         }
         return NotFound;
     }
-    for (std::size_t slot = homeSlot(name); m_index[slot] != 0; slot = (slot + 1) & (m_index.size() - 1)) {
-        const std::size_t position = m_index[slot] - 1;
-        if (nameOf(m_records[position]) == name) {
-            return position;
+    const std::size_t used = header()->usedBytes;
+    for (std::size_t offset = 0; offset < used; offset += entrySizeAt(offset)) {
+        if (!isHole(data() + offset) && nameAt(offset) == name) {
+            return offset;
         }
     }
     return NotFound;
 }
 
-std::size_t FolderEntries::slotOf(std::size_t position) const
+std::size_t FolderEntries::entrySizeAt(std::size_t offset) const
 {
-    std::size_t slot = homeSlot(nameOf(m_records[position]));
-    while (m_index[slot] != position + 1) {
-        slot = (slot + 1) & (m_index.size() - 1);
+    return entrySize(std::to_integer<std::size_t>(data()[offset]), std::to_integer<quint8>(data()[offset + 1]));
+}
+
+std::string_view FolderEntries::nameAt(std::size_t offset) const
+{
+    return {reinterpret_cast<const char*>(data() + offset + 2), std::to_integer<std::size_t>(data()[offset])};
+}
+
+FolderEntries::Entry FolderEntries::entryAt(std::size_t offset) const
+{
+    Entry entry;
+    const quint8 bits = std::to_integer<quint8>(data()[offset + 1]);
+    entry.name = nameAt(offset);
+    entry.isFolder = bits & FolderBit;
+    entry.marks = bits & MarkBits;
+    const std::byte* state = data() + offset + 2 + entry.name.size();
+    entry.inode = readAt<quint32>(state);
+    if (entry.isFolder) {
+        entry.owner = readAt<quint16>(state + 4);
+    } else {
+        entry.size = readAt<quint32>(state + 4);
+        entry.changeTimeNs = readAt<qint64>(state + 8);
+        entry.owner = readAt<quint16>(state + 16);
     }
-    return slot;
+    return entry;
+}
+
+void FolderEntries::write(std::size_t offset, const Entry& entry) const
+{
+    std::byte* at = data() + offset;
+    at = writeAt(at, quint8(entry.name.size()));
+    at = writeAt(at, quint8((entry.isFolder ? FolderBit : 0) | (entry.marks & MarkBits)));
+    // The name may already be in place: the same bytes.
+    std::memmove(at, entry.name.data(), entry.name.size());
+    at += entry.name.size();
+    at = writeAt(at, entry.inode);
+    if (!entry.isFolder) {
+        at = writeAt(at, entry.size);
+        at = writeAt(at, entry.changeTimeNs);
+    }
+    writeAt(at, entry.owner);
+}
+
+void FolderEntries::append(const Entry& entry)
+{
+    const std::size_t needed = entrySize(entry.name.size(), entry.isFolder ? FolderBit : 0);
+    const std::size_t used = m_block ? header()->usedBytes : 0;
+    const std::size_t capacity = m_block ? header()->capacityBytes : 0;
+    const std::size_t count = size() + 1;
+    const std::size_t slotCount = m_block ? header()->slotCount() : 0;
+    const std::size_t slotsNeeded = slotCount != 0 || count > IndexFrom ? slotsFor(count) : 0;
+    if (used + needed > capacity) {
+        reallocate(std::max({used + needed, capacity * 2, std::size_t(64)}), slotsNeeded);
+    } else if (slotsNeeded > slotCount) {
+        reallocate(capacity, slotsNeeded);
+    }
+    // A reallocation may have closed holes: take the offset afterwards.
+    const std::size_t offset = header()->usedBytes;
+    write(offset, entry);
+    header()->usedBytes += quint32(needed);
+    ++header()->count;
+    if (header()->slotCount() != 0) {
+        placeInIndex(offset);
+    }
+}
+
+void FolderEntries::reallocate(std::size_t capacity, std::size_t slotCount)
+{
+    static_assert(sizeof(Header) == HeaderSize);
+    // Copies the live entries into a new block, closing the holes, and indexes them anew.
+    capacity = (capacity + 3) & ~std::size_t(3);
+    auto block = std::make_unique_for_overwrite<std::byte[]>(HeaderSize + capacity + slotCount * sizeof(quint32));
+    Header* const head = new (block.get()) Header;
+    head->capacityBytes = quint32(capacity);
+    head->slotShift = slotCount == 0 ? 0 : quint32(std::countr_zero(slotCount));
+    std::byte* const target = block.get() + HeaderSize;
+    if (m_block) {
+        const std::size_t used = header()->usedBytes;
+        for (std::size_t offset = 0; offset < used;) {
+            const std::size_t size = entrySizeAt(offset);
+            if (!isHole(data() + offset)) {
+                std::memcpy(target + head->usedBytes, data() + offset, size);
+                head->usedBytes += quint32(size);
+                ++head->count;
+            }
+            offset += size;
+        }
+    }
+    m_block = std::move(block);
+    if (slotCount != 0) {
+        std::fill_n(indexSlots(), slotCount, 0);
+        for (std::size_t offset = 0; offset < head->usedBytes; offset += entrySizeAt(offset)) {
+            placeInIndex(offset);
+        }
+    }
+}
+
+std::size_t FolderEntries::slotsFor(std::size_t count) const
+{
+    // Kept at most half full, so probe runs stay short.
+    return std::bit_ceil(std::max<std::size_t>(64, count * 2 + 2));
 }
 
 std::size_t FolderEntries::homeSlot(std::string_view name) const
 {
-    return std::hash<std::string_view>()(name) & (m_index.size() - 1);
+    return std::hash<std::string_view>()(name) & (header()->slotCount() - 1);
 }
 
-void FolderEntries::rebuildIndex(std::size_t slotCount)
+void FolderEntries::placeInIndex(std::size_t offset)
 {
-    m_index.assign(slotCount, 0);
-    for (std::size_t position = 0; position < m_records.size(); ++position) {
-        std::size_t slot = homeSlot(nameOf(m_records[position]));
-        while (m_index[slot] != 0) {
-            slot = (slot + 1) & (slotCount - 1);
-        }
-        m_index[slot] = quint32(position + 1);
+    quint32* const index = indexSlots();
+    const std::size_t mask = header()->slotCount() - 1;
+    std::size_t slot = homeSlot(nameAt(offset));
+    while (index[slot] != 0) {
+        slot = (slot + 1) & mask;
     }
+    index[slot] = quint32(offset + 1);
 }
 
-void FolderEntries::removeFromIndex(std::size_t position)
+void FolderEntries::removeFromIndex(std::size_t offset)
 {
     // Backward-shift deletion: later members of the probe run move up, so no tombstones are left.
-    const std::size_t mask = m_index.size() - 1;
-    std::size_t hole = slotOf(position);
-    m_index[hole] = 0;
-    for (std::size_t slot = (hole + 1) & mask; m_index[slot] != 0; slot = (slot + 1) & mask) {
-        const std::size_t home = homeSlot(nameOf(m_records[m_index[slot] - 1]));
+    quint32* const index = indexSlots();
+    const std::size_t mask = header()->slotCount() - 1;
+    std::size_t hole = homeSlot(nameAt(offset));
+    while (index[hole] != offset + 1) {
+        hole = (hole + 1) & mask;
+    }
+    index[hole] = 0;
+    for (std::size_t slot = (hole + 1) & mask; index[slot] != 0; slot = (slot + 1) & mask) {
+        const std::size_t home = homeSlot(nameAt(index[slot] - 1));
         // The member may move to the hole unless its home lies cyclically in (hole, slot].
         const bool homeAfterHole = hole <= slot ? (home > hole && home <= slot) : (home > hole || home <= slot);
         if (!homeAfterHole) {
-            m_index[hole] = m_index[slot];
-            m_index[slot] = 0;
+            index[hole] = index[slot];
+            index[slot] = 0;
             hole = slot;
         }
     }
-}
-
-void FolderEntries::compactNames()
-{
-    std::vector<char> names;
-    names.reserve(m_names.size() - m_unusedNameBytes);
-    for (Record& record : m_records) {
-        const std::string_view name = nameOf(record);
-        record.nameOffset = quint32(names.size());
-        names.insert(names.end(), name.begin(), name.end());
-    }
-    m_names = std::move(names);
-    m_unusedNameBytes = 0;
 }

@@ -2,67 +2,87 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 /// The entries of one watched folder as the engine last knew them, packed so that a tree of
-/// hundreds of thousands of files costs little: one array of fixed-size records and one buffer of
-/// names, with an open-addressing index over the records once a linear search would be slow.
-/// Removing an entry moves the last record into its place, so records keep no order.
+/// hundreds of thousands of files costs little: one block per folder holding entry after entry
+/// (name length, bits, name, then 18 bytes of state for a file, 6 for a folder), followed, once
+/// the folder is large enough that a walk would be slow, by an open-addressing index of their
+/// offsets. A removed entry leaves a hole until holes fill half the block.
 class FolderEntries {
 public:
-    /// One entry: 32 bytes, its name apart in the name buffer. The owner is an index into the
-    /// owner table of `KnownEntries`.
-    struct Record {
-        quint64 inode = 0;
-        quint64 size = 0;
-        qint64 changeTimeNs = 0;
-        quint32 nameOffset = 0;
-        quint16 owner = 0;
-        quint8 nameLength = 0;
-        quint8 bits = 0;
-    };
-    enum Bit : quint8 {
-        Folder = 1,
+    /// Marks an entry may carry besides its state.
+    enum Mark : quint8 {
         /// Changed since it was last read; its size, time and owner are not to be trusted.
         Unread = 2,
         /// Reported by the comparison after an overflow; live events about it may be late copies.
         ReportedByComparison = 4,
     };
 
-    std::size_t size() const { return m_records.size(); }
-    bool isEmpty() const { return m_records.empty(); }
-    const std::vector<Record>& records() const { return m_records; }
-    std::string_view nameOf(const Record& record) const
-    {
-        return {m_names.data() + record.nameOffset, record.nameLength};
-    }
+    /// One entry, read out of the block; `name` points into the block until the next change.
+    /// Inode and size are kept as 32-bit folds: a change of either still changes its fold but
+    /// for one case in four billion, and a change of size moves the change time as well.
+    /// A folder keeps no size or time: they move with every entry made or removed in it.
+    struct Entry {
+        std::string_view name;
+        bool isFolder = false;
+        quint8 marks = 0;
+        quint32 inode = 0;
+        quint32 size = 0;
+        qint64 changeTimeNs = 0;
+        /// An index into the owner table of `KnownEntries`.
+        quint16 owner = 0;
+    };
 
-    /// The record of `name`, or nullptr.
-    Record* find(std::string_view name);
-    const Record* find(std::string_view name) const;
-    /// Adds `name`, which must not be there yet, with an empty record and returns it; nullptr for
-    /// an empty name or one longer than any file system allows (255 bytes).
-    Record* add(std::string_view name);
+    FolderEntries();
+    FolderEntries(FolderEntries&&) noexcept;
+    FolderEntries& operator=(FolderEntries&&) noexcept;
+    ~FolderEntries();
+
+    /// The 32-bit fold of an inode number or a size.
+    static quint32 folded(quint64 value) { return quint32(value ^ (value >> 32)); }
+
+    std::size_t size() const;
+    bool isEmpty() const { return size() == 0; }
+
+    /// The entry named `name`, if any.
+    std::optional<Entry> find(std::string_view name) const;
+    /// Stores `entry` under its name, replacing what was there. False for an empty name or one
+    /// longer than any file system allows (255 bytes).
+    bool put(const Entry& entry);
     /// Removes `name`; false when it is not there.
     bool remove(std::string_view name);
-    /// Gives back the room left over from growing, once a scan has filled the folder.
+    /// Calls `visit` for every entry, in no particular order; the folder must not change meanwhile.
+    void forEach(const std::function<void(const Entry&)>& visit) const;
+    /// Gives back the room left over from growing and from removals, once a scan has filled it.
     void shrinkToFit();
 
+    /// Bytes held, for measurements.
+    std::size_t bytesHeld() const;
+
 private:
+    struct Header;
     static constexpr std::size_t NotFound = std::size_t(-1);
 
-    std::size_t positionOf(std::string_view name) const;
-    std::size_t slotOf(std::size_t position) const;
+    Header* header() const;
+    std::byte* data() const;
+    std::size_t offsetOf(std::string_view name) const;
+    std::size_t entrySizeAt(std::size_t offset) const;
+    std::string_view nameAt(std::size_t offset) const;
+    Entry entryAt(std::size_t offset) const;
+    void write(std::size_t offset, const Entry& entry) const;
+    void append(const Entry& entry);
+    void reallocate(std::size_t capacity, std::size_t slotCount);
+    std::size_t slotsFor(std::size_t count) const;
+    quint32* indexSlots() const;
     std::size_t homeSlot(std::string_view name) const;
-    void rebuildIndex(std::size_t slotCount);
-    void removeFromIndex(std::size_t position);
-    void compactNames();
+    void placeInIndex(std::size_t offset);
+    void removeFromIndex(std::size_t offset);
 
-    std::vector<Record> m_records;
-    std::vector<char> m_names;
-    /// Open addressing with linear probing: record position + 1, 0 for a free slot. Empty while
-    /// the folder is small.
-    std::vector<quint32> m_index;
-    quint32 m_unusedNameBytes = 0;
+    /// Header, entries, then the index: offset + 1 of each entry, 0 for a free slot.
+    std::unique_ptr<std::byte[]> m_block;
 };

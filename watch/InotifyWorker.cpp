@@ -12,6 +12,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -121,6 +122,10 @@ void InotifyWorker::run()
         if (!m_initialScanDone && m_scanStack.empty() && !stopRequested()) {
             m_initialScanDone = true;
             m_output.handOverScanFinished();
+            // The scan's paths and growing arrays are freed now; give their room back.
+            m_tree.shrinkToFit();
+            m_known.shrinkToFit();
+            ::malloc_trim(0);
         }
         pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};
         const int ready = ::poll(fds, 3, pollTimeoutMs());
@@ -234,7 +239,7 @@ void InotifyWorker::visitFolder(const ScanItem& item)
             m_folderPaths.clear();
         }
     } else {
-        entry = &m_tree.insert(wd, {item.parent, m_pass, item.name});
+        m_tree.insert(wd, {item.parent, m_pass, item.name});
         m_known.setFolderOwner(wd, {});
     }
     UniqueFd folder(::open(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
@@ -371,10 +376,9 @@ void InotifyWorker::finishRescan()
     for (const int wd : gone) {
         const std::string path = m_tree.pathOf(wd);
         std::vector<KnownEntries::Difference> removed;
-        const FolderEntries& entries = m_known.entriesOf(wd);
-        for (const FolderEntries::Record& record : entries.records()) {
-            removed.push_back({std::string(entries.nameOf(record)), RecordFlag::Removed});
-        }
+        m_known.entriesOf(wd).forEach([&removed](const FolderEntries::Entry& entry) {
+            removed.push_back({std::string(entry.name), RecordFlag::Removed});
+        });
         reportDifferences(path, removed);
     }
     for (const int wd : gone) {

@@ -22,47 +22,52 @@ const FolderEntries NoEntries;
 
 void KnownEntries::setFolderOwner(int wd, FileOwner owner)
 {
-    m_folders[wd].owner = ownerIndex(owner);
+    folderFor(wd).owner = ownerIndex(owner);
 }
 
 void KnownEntries::forgetFolder(int wd)
 {
-    m_folders.erase(wd);
+    Folder* const folder = findFolder(wd);
+    if (!folder) {
+        return;
+    }
+    folder->forgotten = true;
+    folder->entries = FolderEntries();
+    // Gaps keep removal cheap in a large tree; they are closed once they are half of it.
+    if (++m_forgottenFolders > 64 && m_forgottenFolders * 2 > m_folders.size()) {
+        std::erase_if(m_folders, [](const Folder& gap) { return gap.forgotten; });
+        m_forgottenFolders = 0;
+    }
 }
 
 const FolderEntries& KnownEntries::entriesOf(int wd) const
 {
-    const auto folder = m_folders.find(wd);
-    return folder == m_folders.end() ? NoEntries : folder->second.entries;
+    const Folder* const folder = findFolder(wd);
+    return folder ? folder->entries : NoEntries;
 }
 
 FileOwner KnownEntries::expectedOwner(int folder, std::string_view name) const
 {
-    const auto found = m_folders.find(folder);
-    if (found == m_folders.end()) {
+    const Folder* const known = findFolder(folder);
+    if (!known) {
         return FileOwner();
     }
-    const FolderEntries::Record* record = found->second.entries.find(name);
-    return ownerAt(record && record->owner != UnknownOwner ? record->owner : found->second.owner);
+    const std::optional<FolderEntries::Entry> entry = known->entries.find(name);
+    return ownerAt(entry && entry->owner != UnknownOwner ? entry->owner : known->owner);
 }
 
 void KnownEntries::remember(int folder, std::string_view name, const EntryState& state)
 {
-    FolderEntries& entries = m_folders[folder].entries;
-    FolderEntries::Record* record = entries.find(name);
-    if (!record) {
-        record = entries.add(name);
-    }
-    if (record) {
-        store(*record, state);
-    }
+    Folder& known = folderFor(folder);
+    const std::optional<FolderEntries::Entry> entry = known.entries.find(name);
+    const quint8 marks = entry ? entry->marks & FolderEntries::ReportedByComparison : 0;
+    known.entries.put(entryOf(name, state, marks));
 }
 
 void KnownEntries::forget(int folder, std::string_view name)
 {
-    const auto found = m_folders.find(folder);
-    if (found != m_folders.end()) {
-        found->second.entries.remove(name);
+    if (Folder* const known = findFolder(folder)) {
+        known->entries.remove(name);
     }
 }
 
@@ -89,19 +94,18 @@ bool KnownEntries::changed(int folder, std::string_view name, const std::string&
 
 void KnownEntries::readLater(int folder, std::string_view name)
 {
-    Folder& known = m_folders[folder];
-    FolderEntries::Record* record = known.entries.find(name);
-    if (!record) {
-        record = known.entries.add(name);
-        if (!record) {
-            return;
-        }
+    Folder& known = folderFor(folder);
+    std::optional<FolderEntries::Entry> entry = known.entries.find(name);
+    if (!entry) {
         // Until it is read, a new entry is expected to belong to its folder's owner.
-        record->owner = known.owner;
-    } else if (record->bits & FolderEntries::Unread) {
+        entry = FolderEntries::Entry{.name = name, .owner = known.owner};
+    } else if (entry->marks & FolderEntries::Unread) {
         return; // waits already, or waits for the next full look
     }
-    record->bits |= FolderEntries::Unread;
+    entry->marks |= FolderEntries::Unread;
+    if (!known.entries.put(*entry)) {
+        return;
+    }
     // Reading every new file at once would slow the draining of a burst enough to let the kernel
     // queue overflow; it is read when the queue is empty.
     if (m_newItems.size() < MaxWaitingNewItems) {
@@ -119,41 +123,37 @@ std::vector<KnownEntries::NewItem> KnownEntries::takeNewItems()
 
 void KnownEntries::addScanned(FolderEntries& scan, std::string_view name, const EntryState& state)
 {
-    if (FolderEntries::Record* record = scan.add(name)) {
-        store(*record, state);
-    }
+    scan.put(entryOf(name, state, 0));
 }
 
 std::vector<KnownEntries::Difference> KnownEntries::replaceFolder(int wd, FolderEntries scan, bool compare)
 {
-    Folder& folder = m_folders[wd];
+    Folder& folder = folderFor(wd);
     std::vector<Difference> differences;
     if (compare) {
-        for (const FolderEntries::Record& found : scan.records()) {
-            const std::string_view name = scan.nameOf(found);
-            const FolderEntries::Record* known = folder.entries.find(name);
+        scan.forEach([&](const FolderEntries::Entry& found) {
+            const std::optional<FolderEntries::Entry> known = folder.entries.find(found.name);
             const quint32 flags = known ? differenceOf(*known, found) : RecordFlag::Created;
-            if (flags != 0 || (known && (known->bits & FolderEntries::ReportedByComparison))) {
-                differences.push_back({std::string(name), flags});
+            // An entry an earlier comparison reported keeps its mark.
+            if (flags != 0 || (known && (known->marks & FolderEntries::ReportedByComparison))) {
+                differences.push_back({std::string(found.name), flags});
             }
-        }
-        for (const FolderEntries::Record& known : folder.entries.records()) {
-            const std::string_view name = folder.entries.nameOf(known);
-            if (!scan.find(name)) {
-                differences.push_back({std::string(name), RecordFlag::Removed});
-                m_reportedGone.insert(itemKey(wd, name));
+        });
+        folder.entries.forEach([&](const FolderEntries::Entry& known) {
+            if (!scan.find(known.name)) {
+                differences.push_back({std::string(known.name), RecordFlag::Removed});
+                m_reportedGone.insert(itemKey(wd, known.name));
             }
-        }
+        });
     }
     scan.shrinkToFit();
     folder.entries = std::move(scan);
     for (const Difference& difference : differences) {
         if (difference.flags != RecordFlag::Removed) {
-            folder.entries.find(difference.name)->bits |= FolderEntries::ReportedByComparison;
+            setMarks(folder, difference.name, FolderEntries::ReportedByComparison);
             m_reportedPresent.emplace_back(wd, difference.name);
         }
     }
-    // Entries only carried over because an earlier comparison marked them are no differences.
     std::erase_if(differences, [](const Difference& difference) { return difference.flags == 0; });
     return differences;
 }
@@ -163,48 +163,96 @@ bool KnownEntries::isReportedAlready(int folder, std::string_view name, const st
     if (m_reportedPresent.empty() && m_reportedGone.empty()) {
         return false;
     }
-    const auto found = m_folders.find(folder);
-    const FolderEntries::Record* known = found == m_folders.end() ? nullptr : found->second.entries.find(name);
+    const Folder* const known = findFolder(folder);
+    const std::optional<FolderEntries::Entry> entry = known ? known->entries.find(name) : std::nullopt;
     if (mask & (IN_DELETE | IN_MOVED_FROM)) {
-        if (!known) {
+        if (!entry) {
             // Reported gone, and nothing of that name came since: the event that made it go.
             return m_reportedGone.erase(itemKey(folder, name)) > 0;
         }
-        if (!(known->bits & FolderEntries::ReportedByComparison)) {
+        if (!(entry->marks & FolderEntries::ReportedByComparison)) {
             return false;
         }
         // The entry the comparison reported is still there: the event is about one before it.
         const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
-        return state && state->inode == known->inode;
+        return state && FolderEntries::folded(state->inode) == entry->inode;
     }
-    if (!known || !(known->bits & FolderEntries::ReportedByComparison)) {
+    if (!entry || !(entry->marks & FolderEntries::ReportedByComparison)) {
         return false;
     }
     const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
     if (mask & (IN_CREATE | IN_MOVED_TO)) {
         // Had the reported entry gone since, its removal would have come first and forgotten it.
-        return !state || state->inode == known->inode;
+        return !state || FolderEntries::folded(state->inode) == entry->inode;
     }
-    if (!state || state->inode != known->inode || state->changeTimeNs != known->changeTimeNs) {
+    if (!state || FolderEntries::folded(state->inode) != entry->inode || state->changeTimeNs != entry->changeTimeNs) {
         return false;
     }
     if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
-        return state->size == known->size;
+        return FolderEntries::folded(state->size) == entry->size;
     }
-    return (mask & IN_ATTRIB) && state->owner == expectedOwner(folder, name);
+    return (mask & IN_ATTRIB) && state->owner == ownerAt(entry->owner);
 }
 
 void KnownEntries::clearReportedMarks()
 {
     for (const auto& [wd, name] : m_reportedPresent) {
-        const auto found = m_folders.find(wd);
-        FolderEntries::Record* record = found == m_folders.end() ? nullptr : found->second.entries.find(name);
-        if (record) {
-            record->bits &= quint8(~FolderEntries::ReportedByComparison);
+        if (Folder* const folder = findFolder(wd)) {
+            std::optional<FolderEntries::Entry> entry = folder->entries.find(name);
+            if (entry) {
+                entry->marks &= quint8(~FolderEntries::ReportedByComparison);
+                folder->entries.put(*entry);
+            }
         }
     }
     m_reportedPresent.clear();
     m_reportedGone.clear();
+}
+
+void KnownEntries::shrinkToFit()
+{
+    std::erase_if(m_folders, [](const Folder& gap) { return gap.forgotten; });
+    m_forgottenFolders = 0;
+    m_folders.shrink_to_fit();
+}
+
+std::size_t KnownEntries::bytesHeld() const
+{
+    std::size_t bytes = m_folders.capacity() * sizeof(Folder) + m_owners.capacity() * sizeof(FileOwner);
+    for (const Folder& folder : m_folders) {
+        bytes += folder.entries.bytesHeld();
+    }
+    return bytes;
+}
+
+KnownEntries::Folder* KnownEntries::findFolder(int wd)
+{
+    return const_cast<Folder*>(std::as_const(*this).findFolder(wd));
+}
+
+const KnownEntries::Folder* KnownEntries::findFolder(int wd) const
+{
+    const auto found = std::lower_bound(m_folders.begin(), m_folders.end(), wd,
+                                        [](const Folder& folder, int key) { return folder.wd < key; });
+    return found != m_folders.end() && found->wd == wd && !found->forgotten ? &*found : nullptr;
+}
+
+KnownEntries::Folder& KnownEntries::folderFor(int wd)
+{
+    // The kernel hands out descriptors in increasing order, so a new folder almost always goes last.
+    const auto found = std::lower_bound(m_folders.begin(), m_folders.end(), wd,
+                                        [](const Folder& folder, int key) { return folder.wd < key; });
+    if (found != m_folders.end() && found->wd == wd) {
+        if (found->forgotten) {
+            *found = Folder();
+            found->wd = wd;
+            --m_forgottenFolders;
+        }
+        return *found;
+    }
+    Folder folder;
+    folder.wd = wd;
+    return *m_folders.insert(found, std::move(folder));
 }
 
 quint16 KnownEntries::ownerIndex(FileOwner owner)
@@ -224,23 +272,24 @@ quint16 KnownEntries::ownerIndex(FileOwner owner)
     return index;
 }
 
-void KnownEntries::store(FolderEntries::Record& record, const EntryState& state)
+FolderEntries::Entry KnownEntries::entryOf(std::string_view name, const EntryState& state, quint8 marks)
 {
-    record.inode = state.inode;
-    record.size = state.size;
-    record.changeTimeNs = state.changeTimeNs;
-    record.owner = ownerIndex(state.owner);
-    record.bits =
-        quint8((record.bits & FolderEntries::ReportedByComparison) | (state.isFolder ? FolderEntries::Folder : 0));
+    return {.name = name,
+            .isFolder = state.isFolder,
+            .marks = marks,
+            .inode = FolderEntries::folded(state.inode),
+            .size = FolderEntries::folded(state.size),
+            .changeTimeNs = state.changeTimeNs,
+            .owner = ownerIndex(state.owner)};
 }
 
-quint32 KnownEntries::differenceOf(const FolderEntries::Record& known, const FolderEntries::Record& found) const
+quint32 KnownEntries::differenceOf(const FolderEntries::Entry& known, const FolderEntries::Entry& found) const
 {
     // What changed after a live event and before its entry was read is covered by that event.
-    if (known.inode == 0 || (known.bits & FolderEntries::Unread)) {
+    if (known.marks & FolderEntries::Unread) {
         return 0;
     }
-    if (known.inode != found.inode) {
+    if (known.isFolder != found.isFolder || known.inode != found.inode) {
         return RecordFlag::Created; // replaced: a new entry under the old name
     }
     quint32 flags = 0;
@@ -249,11 +298,19 @@ quint32 KnownEntries::differenceOf(const FolderEntries::Record& known, const Fol
     }
     // A folder's size and time move with every entry made or removed in it; those are reported
     // as its entries.
-    const bool isFolder = found.bits & FolderEntries::Folder;
-    if (!isFolder && (known.size != found.size || known.changeTimeNs != found.changeTimeNs)) {
+    if (!found.isFolder && (known.size != found.size || known.changeTimeNs != found.changeTimeNs)) {
         flags |= RecordFlag::Modified;
     }
     return flags;
+}
+
+void KnownEntries::setMarks(Folder& folder, std::string_view name, quint8 marks)
+{
+    std::optional<FolderEntries::Entry> entry = folder.entries.find(name);
+    if (entry) {
+        entry->marks |= marks;
+        folder.entries.put(*entry);
+    }
 }
 
 std::string KnownEntries::itemKey(int folder, std::string_view name)

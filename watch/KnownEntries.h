@@ -15,7 +15,8 @@
 /// What the engine last knew of every entry of every watched folder (name, inode, type, owner,
 /// size and change time), kept current by the live events. It tells a change of owner from other
 /// attribute changes, and after a kernel queue overflow it tells what changed while events were
-/// lost. Folders are known by their watch descriptor; owners are kept once in a small table.
+/// lost. Folders are known by their watch descriptor, in one array sorted by it; owners are kept
+/// once in a small table.
 class KnownEntries {
 public:
     /// An entry whose state is still to be read: its folder and its name there.
@@ -57,7 +58,7 @@ public:
     /// Adds entry `name` with `state` to `scan`, the contents of a folder as a scan finds them.
     void addScanned(FolderEntries& scan, std::string_view name, const EntryState& state);
     /// Makes `scan` what is known of folder `wd`. With `compare`, returns how it differs from what
-    /// was known, in the order found, gone entries last; those entries are then marked as reported.
+    /// was known, gone entries last; those entries are then marked as reported.
     std::vector<Difference> replaceFolder(int wd, FolderEntries scan, bool compare);
 
     /// Whether a live event about entry `name` of folder `folder` (at `path`) with inotify mask
@@ -67,20 +68,33 @@ public:
     /// Every live event that could copy a change the comparison reported has been read.
     void clearReportedMarks();
 
+    /// Gives back the room left over from growing, after the initial scan.
+    void shrinkToFit();
+    /// Bytes held for the folders and their entries, for measurements.
+    std::size_t bytesHeld() const;
+
 private:
     struct Folder {
-        FolderEntries entries;
+        int wd = 0;
         quint16 owner = 0;
+        bool forgotten = false;
+        FolderEntries entries;
     };
 
+    Folder* findFolder(int wd);
+    const Folder* findFolder(int wd) const;
+    Folder& folderFor(int wd);
     quint16 ownerIndex(FileOwner owner);
     FileOwner ownerAt(quint16 index) const { return m_owners[index]; }
-    void store(FolderEntries::Record& record, const EntryState& state);
-    quint32 differenceOf(const FolderEntries::Record& known, const FolderEntries::Record& found) const;
+    FolderEntries::Entry entryOf(std::string_view name, const EntryState& state, quint8 marks);
+    quint32 differenceOf(const FolderEntries::Entry& known, const FolderEntries::Entry& found) const;
+    void setMarks(Folder& folder, std::string_view name, quint8 marks);
     static std::string itemKey(int folder, std::string_view name);
 
-    std::unordered_map<int, Folder> m_folders;
-    /// Every distinct owner seen; index 0 is "nobody in particular".
+    /// Sorted by descriptor; a forgotten folder stays as a gap until gaps are half the array.
+    std::vector<Folder> m_folders;
+    std::size_t m_forgottenFolders = 0;
+    /// Every distinct owner seen; index 0 is "not known", whose checks are skipped.
     std::vector<FileOwner> m_owners{FileOwner()};
     std::unordered_map<quint64, quint16> m_ownerIndex;
     /// Entries changed since the last idle moment whose state is still to be read.

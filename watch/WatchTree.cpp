@@ -2,42 +2,74 @@
 
 #include "watch/JoinedPath.h"
 
+#include <algorithm>
+
 WatchTree::Entry* WatchTree::find(int wd)
 {
-    const auto found = m_entries.find(wd);
-    return found == m_entries.end() ? nullptr : &found->second;
+    const auto slot = slotOf(wd);
+    return slot == m_slots.end() ? nullptr : &slot->entry;
 }
 
 const WatchTree::Entry* WatchTree::find(int wd) const
 {
-    const auto found = m_entries.find(wd);
-    return found == m_entries.end() ? nullptr : &found->second;
+    const auto slot = slotOf(wd);
+    return slot == m_slots.end() ? nullptr : &slot->entry;
 }
 
 WatchTree::Entry& WatchTree::insert(int wd, Entry entry)
 {
-    return m_entries.insert_or_assign(wd, std::move(entry)).first->second;
+    const auto place =
+        std::lower_bound(m_slots.begin(), m_slots.end(), wd, [](const Slot& slot, int key) { return slot.wd < key; });
+    if (place != m_slots.end() && place->wd == wd) {
+        if (place->erased) {
+            place->erased = false;
+            --m_erased;
+            ++m_size;
+        }
+        place->entry = std::move(entry);
+        return place->entry;
+    }
+    ++m_size;
+    return m_slots.insert(place, Slot{wd, false, std::move(entry)})->entry;
 }
 
 void WatchTree::erase(int wd)
 {
-    m_entries.erase(wd);
+    const auto slot = slotOf(wd);
+    if (slot == m_slots.end()) {
+        return;
+    }
+    slot->erased = true;
+    slot->entry = Entry();
+    --m_size;
+    // Gaps keep removal cheap in a large tree; they are closed once they are half of it.
+    if (++m_erased > 64 && m_erased * 2 > m_slots.size()) {
+        std::erase_if(m_slots, [](const Slot& gap) { return gap.erased; });
+        m_erased = 0;
+    }
+}
+
+void WatchTree::shrinkToFit()
+{
+    std::erase_if(m_slots, [](const Slot& gap) { return gap.erased; });
+    m_erased = 0;
+    m_slots.shrink_to_fit();
 }
 
 std::string WatchTree::pathOf(int wd) const
 {
     std::vector<const std::string*> names;
     // A bound on the walk guards against a cycle left by a lost event.
-    for (std::size_t steps = 0; steps <= m_entries.size(); ++steps) {
-        const auto found = m_entries.find(wd);
-        if (found == m_entries.end()) {
+    for (std::size_t steps = 0; steps <= m_size; ++steps) {
+        const Entry* const entry = find(wd);
+        if (!entry) {
             return {};
         }
-        names.push_back(&found->second.name);
-        if (found->second.parent < 0) {
+        names.push_back(&entry->name);
+        if (entry->parent < 0) {
             break;
         }
-        wd = found->second.parent;
+        wd = entry->parent;
     }
     std::string path = *names.back();
     for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
@@ -48,9 +80,9 @@ std::string WatchTree::pathOf(int wd) const
 
 std::optional<int> WatchTree::findChild(int parent, std::string_view name) const
 {
-    for (const auto& [wd, entry] : m_entries) {
-        if (entry.parent == parent && entry.name == name) {
-            return wd;
+    for (const Slot& slot : m_slots) {
+        if (!slot.erased && slot.entry.parent == parent && slot.entry.name == name) {
+            return slot.wd;
         }
     }
     return std::nullopt;
@@ -61,9 +93,9 @@ std::vector<int> WatchTree::subtree(int wd) const
     std::vector<int> result{wd};
     // Breadth-first over a parent-to-children index built once.
     std::unordered_map<int, std::vector<int>> children;
-    for (const auto& [child, entry] : m_entries) {
-        if (entry.parent >= 0) {
-            children[entry.parent].push_back(child);
+    for (const Slot& slot : m_slots) {
+        if (!slot.erased && slot.entry.parent >= 0) {
+            children[slot.entry.parent].push_back(slot.wd);
         }
     }
     for (std::size_t i = 0; i < result.size(); ++i) {
@@ -78,10 +110,24 @@ std::vector<int> WatchTree::subtree(int wd) const
 std::vector<int> WatchTree::notVisitedIn(quint32 pass) const
 {
     std::vector<int> result;
-    for (const auto& [wd, entry] : m_entries) {
-        if (entry.pass != pass) {
-            result.push_back(wd);
+    for (const Slot& slot : m_slots) {
+        if (!slot.erased && slot.entry.pass != pass) {
+            result.push_back(slot.wd);
         }
     }
     return result;
+}
+
+std::vector<WatchTree::Slot>::iterator WatchTree::slotOf(int wd)
+{
+    const auto place =
+        std::lower_bound(m_slots.begin(), m_slots.end(), wd, [](const Slot& slot, int key) { return slot.wd < key; });
+    return place != m_slots.end() && place->wd == wd && !place->erased ? place : m_slots.end();
+}
+
+std::vector<WatchTree::Slot>::const_iterator WatchTree::slotOf(int wd) const
+{
+    const auto place =
+        std::lower_bound(m_slots.begin(), m_slots.end(), wd, [](const Slot& slot, int key) { return slot.wd < key; });
+    return place != m_slots.end() && place->wd == wd && !place->erased ? place : m_slots.end();
 }

@@ -10,7 +10,9 @@
 
 /// The bookkeeping of the watched folders: each watch descriptor with its parent's descriptor and
 /// its name there (a root or mount point holds its whole path and no parent), so a moved folder
-/// needs one update and paths are built on demand.
+/// needs one update and paths are built on demand. The folders lie in one array sorted by
+/// descriptor, as the kernel hands descriptors out in increasing order; a removed folder leaves a
+/// gap until gaps are half the array. A pointer to an entry holds until the next insert or erase.
 class WatchTree {
 public:
     struct Entry {
@@ -26,7 +28,9 @@ public:
     /// Adds the folder watched under `wd`; returns it.
     Entry& insert(int wd, Entry entry);
     void erase(int wd);
-    std::size_t size() const { return m_entries.size(); }
+    std::size_t size() const { return m_size; }
+    /// Gives back the room left over from growing, after a scan.
+    void shrinkToFit();
 
     /// The full path of the folder watched under `wd` (empty when unknown).
     std::string pathOf(int wd) const;
@@ -38,5 +42,16 @@ public:
     std::vector<int> notVisitedIn(quint32 pass) const;
 
 private:
-    std::unordered_map<int, Entry> m_entries;
+    struct Slot {
+        int wd = 0;
+        bool erased = false;
+        Entry entry;
+    };
+
+    std::vector<Slot>::iterator slotOf(int wd);
+    std::vector<Slot>::const_iterator slotOf(int wd) const;
+
+    std::vector<Slot> m_slots;
+    std::size_t m_size = 0;
+    std::size_t m_erased = 0;
 };

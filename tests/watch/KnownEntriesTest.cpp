@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -104,37 +105,55 @@ TEST(KnownEntriesTest, NewItemsAreHandedOverInOrderASliceAtATime)
     EXPECT_TRUE(known.takeNewItems().empty());
 }
 
-TEST(KnownEntriesTest, AFolderKeepsEveryNameThroughAddsAndRemovesSmallOrLarge)
+TEST(KnownEntriesTest, AFolderKeepsEveryEntryThroughPutsAndRemovesSmallOrLarge)
 {
-    // Past a few entries the index takes over from the linear search; removals move records.
+    // Past a few entries an index takes over from the walk; removals leave holes, later closed.
     for (const int count : {5, 3000}) {
         FolderEntries entries;
+        const auto nameOf = [](int i) { return "entry-" + std::to_string(i); };
         for (int i = 0; i < count; ++i) {
-            FolderEntries::Record* record = entries.add("entry-" + std::to_string(i));
-            ASSERT_NE(record, nullptr);
-            record->inode = quint64(i) + 1;
+            const std::string name = nameOf(i);
+            ASSERT_TRUE(entries.put({.name = name, .isFolder = i % 7 == 0, .inode = quint32(i) + 1}));
         }
         for (int i = 0; i < count; i += 2) {
-            EXPECT_TRUE(entries.remove("entry-" + std::to_string(i)));
+            EXPECT_TRUE(entries.remove(nameOf(i)));
         }
-        EXPECT_FALSE(entries.remove("entry-0"));
+        EXPECT_FALSE(entries.remove(nameOf(0)));
+        // A file that becomes a folder of the same name, and a change in place.
+        ASSERT_TRUE(entries.put({.name = nameOf(1), .isFolder = true, .inode = 2, .owner = 9}));
+        ASSERT_TRUE(entries.put({.name = nameOf(3), .inode = 4, .size = 5, .changeTimeNs = 6, .owner = 7}));
         EXPECT_EQ(entries.size(), std::size_t(count / 2));
+        std::size_t visited = 0;
+        entries.forEach([&visited](const FolderEntries::Entry&) { ++visited; });
+        EXPECT_EQ(visited, entries.size());
         for (int i = 0; i < count; ++i) {
-            const FolderEntries::Record* record = entries.find("entry-" + std::to_string(i));
+            const std::optional<FolderEntries::Entry> entry = entries.find(nameOf(i));
             if (i % 2 == 0) {
-                EXPECT_EQ(record, nullptr) << i;
-            } else {
-                ASSERT_NE(record, nullptr) << i;
-                EXPECT_EQ(record->inode, quint64(i) + 1);
-                EXPECT_EQ(entries.nameOf(*record), "entry-" + std::to_string(i));
+                EXPECT_FALSE(entry) << i;
+                continue;
             }
+            ASSERT_TRUE(entry) << i;
+            EXPECT_EQ(entry->name, nameOf(i));
+            EXPECT_EQ(entry->inode, quint32(i) + 1);
+            EXPECT_EQ(entry->isFolder, i == 1 || i % 7 == 0);
         }
+        const std::optional<FolderEntries::Entry> changed = entries.find(nameOf(3));
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(std::tuple(changed->size, changed->changeTimeNs, changed->owner), std::tuple(5u, 6, 7));
+        EXPECT_EQ(entries.find(nameOf(1))->owner, 9);
+        entries.shrinkToFit();
+        ASSERT_TRUE(entries.find(nameOf(3)));
+        EXPECT_EQ(entries.find(nameOf(3))->inode, 4u);
+        EXPECT_EQ(entries.size(), std::size_t(count / 2));
     }
     FolderEntries entries;
-    EXPECT_EQ(entries.add(""), nullptr);
-    EXPECT_EQ(entries.add(std::string(256, 'x')), nullptr);
-    EXPECT_NE(entries.add(std::string(255, 'x')), nullptr);
-    EXPECT_LE(sizeof(FolderEntries::Record), 32u);
+    const std::string tooLong(256, 'x');
+    const std::string longest(255, 'x');
+    EXPECT_FALSE(entries.put({.name = ""}));
+    EXPECT_FALSE(entries.put({.name = tooLong}));
+    EXPECT_TRUE(entries.put({.name = longest}));
+    EXPECT_TRUE(entries.remove(longest));
+    EXPECT_TRUE(entries.isEmpty());
 }
 
 TEST(KnownEntriesTest, TheComparisonReportsWhatIsNewGoneRewrittenOrReowned)

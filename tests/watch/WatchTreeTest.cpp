@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -56,6 +57,28 @@ TEST(WatchTreeTest, FindsChildrenSubtreesAndFoldersARescanMissed)
     tree.erase(3);
     EXPECT_TRUE(tree.notVisitedIn(2).empty());
     EXPECT_EQ(tree.size(), 2u);
+}
+
+TEST(WatchTreeTest, ManyFoldersGoneAndComeBackAreFoundOrNot)
+{
+    WatchTree tree;
+    constexpr int Count = 1000;
+    for (int wd = Count; wd >= 1; --wd) {
+        tree.insert(wd, {wd > 1 ? 1 : -1, 1, "folder" + std::to_string(wd)});
+    }
+    for (int wd = 2; wd <= Count; wd += 2) {
+        tree.erase(wd);
+    }
+    tree.erase(2); // twice
+    EXPECT_EQ(tree.size(), std::size_t(Count / 2));
+    tree.insert(4, {1, 1, "again"});
+    tree.shrinkToFit();
+    for (int wd = 1; wd <= Count; ++wd) {
+        const WatchTree::Entry* entry = tree.find(wd);
+        EXPECT_EQ(entry != nullptr, wd % 2 == 1 || wd == 4) << wd;
+    }
+    EXPECT_EQ(tree.pathOf(4), "folder1/again");
+    EXPECT_EQ(tree.size(), std::size_t(Count / 2 + 1));
 }
 
 TEST(WatchTreeTest, ACycleLeftByALostEventDoesNotHang)
