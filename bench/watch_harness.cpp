@@ -1,7 +1,8 @@
 // The watching engine on its own, for the peer benchmark: watches the folders given on the
 // command line and prints one line per event, "<Kind> | <path>", as the program classifies it.
 // On standard error it tells when the initial scan ended and the longest time the main thread
-// was kept from its event loop during that scan.
+// was kept from its event loop during that scan, and after it every new longest block (a large
+// delivery, such as the records of an overflow's rescan).
 //
 // Usage: watch_harness [--latency SECONDS] FOLDER...
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -67,7 +69,12 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] {
             const qint64 gapNs = m_sinceTick.nsecsElapsed();
             m_sinceTick.restart();
-            m_longestNs = std::max(m_longestNs, gapNs - IntervalMs * 1000000);
+            if (gapNs - IntervalMs * 1000000 > m_longestNs) {
+                m_longestNs = gapNs - IntervalMs * 1000000;
+                if (m_onNewLongest) {
+                    m_onNewLongest(longestMs());
+                }
+            }
         });
         m_sinceTick.start();
         m_timer.start();
@@ -75,11 +82,18 @@ public:
 
     /// The longest block so far, in milliseconds.
     double longestMs() const { return double(m_longestNs) / 1e6; }
+    /// Starts over, calling `onNewLongest` with each new longest block from now on.
+    void restart(std::function<void(double)> onNewLongest)
+    {
+        m_longestNs = 0;
+        m_onNewLongest = std::move(onNewLongest);
+    }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_sinceTick;
     qint64 m_longestNs = 0;
+    std::function<void(double)> m_onNewLongest;
 };
 
 } // namespace
@@ -113,6 +127,11 @@ int main(int argc, char* argv[])
     QObject::connect(&watcher, &Watcher::watchesEstablished, [&] {
         std::fprintf(stderr, "initial scan finished after %.3f s; main thread longest block during it: %.1f ms\n",
                      double(sinceStart.nsecsElapsed()) / 1e9, meter.longestMs());
+        meter.restart([](double longestMs) {
+            if (longestMs >= 10) {
+                std::fprintf(stderr, "main thread longest block since the scan: %.1f ms\n", longestMs);
+            }
+        });
     });
     sinceStart.start();
     watcher.startWatching();

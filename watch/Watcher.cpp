@@ -1,5 +1,16 @@
 #include "watch/Watcher.h"
 
+#include <QElapsedTimer>
+
+namespace {
+
+/// How long one slice of a delivery may keep the main thread, well under the 50 ms after which
+/// a user notices; records are classified in steps of this many between looks at the clock.
+constexpr qint64 SliceBudgetMs = 20;
+constexpr std::size_t RecordsPerStep = 64;
+
+} // namespace
+
 Watcher::Watcher(const WatchPathList& paths, EventClassifier& classifier, FileEventSink& sink,
                  ModalTracker& modalTracker, WatchStatusView& view, EventSourceFactory sourceFactory, QObject* parent)
     : QObject(parent)
@@ -65,7 +76,7 @@ void Watcher::scheduleDelivery()
 {
     // Delivered from a fresh turn of the event loop, never from inside the source's signal, so
     // that an action may stop or restart watching while it runs.
-    if (!m_deliveryScheduled && !m_waiting.isEmpty()) {
+    if (!m_deliveryScheduled && hasWaitingRecords()) {
         m_deliveryScheduled = true;
         QMetaObject::invokeMethod(this, &Watcher::deliverWaitingRecords, Qt::QueuedConnection);
     }
@@ -78,9 +89,32 @@ void Watcher::deliverWaitingRecords()
         return; // the running delivery takes these when it returns
     }
     m_delivering = true;
-    while (!m_waiting.isEmpty() && !m_modalTracker.isModalOpen()) {
-        const RawBatch batch = m_waiting.take();
-        m_classifier.classifyBatch(batch, m_sink);
+    QElapsedTimer slice;
+    slice.start();
+    while (hasWaitingRecords() && !m_modalTracker.isModalOpen() && slice.elapsed() < SliceBudgetMs) {
+        if (m_nextInDelivery >= m_inDelivery.size()) {
+            m_inDelivery = m_waiting.take();
+            m_nextInDelivery = 0;
+        }
+        classifyNextRecords();
     }
     m_delivering = false;
+    // The rest goes from the next turn of the event loop, after what waits there already; after
+    // a modal dialog, from its closing.
+    if (!m_modalTracker.isModalOpen()) {
+        scheduleDelivery();
+    }
+}
+
+void Watcher::classifyNextRecords()
+{
+    const std::size_t end = std::min(m_inDelivery.size(), m_nextInDelivery + RecordsPerStep);
+    const RawBatch step(m_inDelivery.begin() + std::ptrdiff_t(m_nextInDelivery),
+                        m_inDelivery.begin() + std::ptrdiff_t(end));
+    m_nextInDelivery = end;
+    if (end == m_inDelivery.size()) {
+        m_inDelivery.clear();
+        m_nextInDelivery = 0;
+    }
+    m_classifier.classifyBatch(step, m_sink);
 }

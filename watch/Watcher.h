@@ -14,7 +14,9 @@
 
 /// Starts and stops watching the watch paths, and delivers the event source's batches to the
 /// classifier on the main thread: only from the event loop, never while a modal dialog is open,
-/// and never while a delivery is running (records then wait and go with the next delivery).
+/// and never while a delivery is running (records then wait and go with the next delivery). A
+/// large delivery is classified in slices, in order, each from its own turn of the event loop,
+/// so the main thread stays responsive however many records come.
 class Watcher : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +34,9 @@ public:
     void restartIfWatching();
     /// True between a start that succeeded and the next stop.
     bool isWatching() const { return m_isWatching; }
-    /// True while records wait for delivery (a modal dialog is open or a delivery runs).
-    bool hasWaitingRecords() const { return !m_waiting.isEmpty(); }
+    /// True while records wait for delivery (a modal dialog is open, a delivery runs, or the
+    /// rest of a sliced delivery waits for its turn).
+    bool hasWaitingRecords() const { return !m_waiting.isEmpty() || m_nextInDelivery < m_inDelivery.size(); }
 
 signals:
     /// Every folder that existed under the watch paths at the start is now watched.
@@ -43,6 +46,7 @@ private:
     void onBatchReady(const RawBatch& batch);
     void scheduleDelivery();
     void deliverWaitingRecords();
+    void classifyNextRecords();
 
     const WatchPathList& m_paths;
     EventClassifier& m_classifier;
@@ -54,6 +58,9 @@ private:
     std::unique_ptr<EventSource> m_source;
     bool m_isWatching = false;
     RecordBatcher m_waiting;
+    /// The batch being classified, slice by slice, and where the next slice begins.
+    RawBatch m_inDelivery;
+    std::size_t m_nextInDelivery = 0;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;
 };
