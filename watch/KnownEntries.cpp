@@ -110,11 +110,23 @@ void KnownEntries::readLater(int folder, std::string_view name)
     // queue overflow; it is read when the queue is empty.
     if (m_newItems.size() < MaxWaitingNewItems) {
         m_newItems.emplace_back(folder, std::string(name));
+    } else if (m_foldersWithUnreadItems.empty() || m_foldersWithUnreadItems.back() != folder) {
+        // Read later still, or a change while a later overflow loses events would go unseen.
+        m_foldersWithUnreadItems.push_back(folder);
     }
 }
 
 std::vector<KnownEntries::NewItem> KnownEntries::takeNewItems()
 {
+    while (m_newItems.empty() && !m_foldersWithUnreadItems.empty()) {
+        const int wd = m_foldersWithUnreadItems.back();
+        m_foldersWithUnreadItems.pop_back();
+        entriesOf(wd).forEach([this, wd](const FolderEntries::Entry& entry) {
+            if (entry.marks & FolderEntries::Unread) {
+                m_newItems.emplace_back(wd, std::string(entry.name));
+            }
+        });
+    }
     const auto end = m_newItems.begin() + std::ptrdiff_t(std::min(m_newItems.size(), NewItemsPerSlice));
     std::vector<NewItem> slice(std::make_move_iterator(m_newItems.begin()), std::make_move_iterator(end));
     m_newItems.erase(m_newItems.begin(), end);

@@ -51,8 +51,9 @@ public:
     /// Entry `name` of folder `folder` was created or changed: it is known at once, and read later.
     void readLater(int folder, std::string_view name);
     /// Whether entries kept by `readLater` wait.
-    bool hasNewItems() const { return !m_newItems.empty(); }
-    /// Hands over the oldest entries kept by `readLater`, a slice at a time.
+    bool hasNewItems() const { return !m_newItems.empty() || !m_foldersWithUnreadItems.empty(); }
+    /// Hands over the oldest entries kept by `readLater`, a slice at a time; then those that did
+    /// not fit in the queue, folder by folder.
     std::vector<NewItem> takeNewItems();
 
     /// Adds entry `name` with `state` to `scan`, the contents of a folder as a scan finds them.
@@ -99,6 +100,8 @@ private:
     std::unordered_map<quint64, quint16> m_ownerIndex;
     /// Entries changed since the last idle moment whose state is still to be read.
     std::vector<NewItem> m_newItems;
+    /// Folders with entries left unread because the queue was full.
+    std::vector<int> m_foldersWithUnreadItems;
     /// Entries the comparison reported: gone ones by key, the others by their mark.
     std::unordered_set<std::string> m_reportedGone;
     std::vector<NewItem> m_reportedPresent;

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/inotify.h>
 #include <tuple>
 #include <unistd.h>
@@ -103,6 +104,24 @@ TEST(KnownEntriesTest, NewItemsAreHandedOverInOrderASliceAtATime)
         EXPECT_EQ(handedOver[std::size_t(i)], (KnownEntries::NewItem{i % 3, std::to_string(i)}));
     }
     EXPECT_TRUE(known.takeNewItems().empty());
+}
+
+TEST(KnownEntriesTest, EntriesBeyondTheQueueAreHandedOverLaterFolderByFolder)
+{
+    KnownEntries known;
+    constexpr int Count = 10000;
+    for (int i = 0; i < Count; ++i) {
+        known.readLater(1 + i % 2, std::to_string(i));
+    }
+    std::set<KnownEntries::NewItem> handedOver;
+    while (known.hasNewItems()) {
+        for (KnownEntries::NewItem& item : known.takeNewItems()) {
+            // Read: no longer waiting.
+            known.remember(item.first, item.second, fileOf(Ann));
+            handedOver.insert(std::move(item));
+        }
+    }
+    EXPECT_EQ(handedOver.size(), std::size_t(Count));
 }
 
 TEST(KnownEntriesTest, AFolderKeepsEveryEntryThroughPutsAndRemovesSmallOrLarge)
