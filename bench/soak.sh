@@ -6,12 +6,16 @@
 # watching went on after it, the peak memory and the CPU time of the harness. To prove the
 # recovery, the harness is paused (SIGSTOP) through the bursts named in STALL, so the kernel queue
 # overflows there; events lost in those bursts are counted apart, and every later burst must
-# lose none.
+# lose none. Nothing of such a burst survives it, so a last burst leaves what an overflow can
+# still tell: the harness is paused through the creation of KEPT files, which stay until it has
+# caught up, and paused again through their deletion; each owes a "Created" and a "Deleted".
 #
 # Usage: bench/soak.sh
 # Knobs: BUILD_DIR (default build), DIRS (100000), OPERATIONS (1000000), BURSTS (files per burst,
-# cycled: "2000 10000 40000 100000"), STALL (burst numbers, default "3"; "" for none), LATENCY (1.0 s, as in the program), WORK (scratch folder,
-# default under TMPDIR), RESULTS (where the summary is kept), KEEP=1 keeps the tree and events.
+# cycled: "2000 10000 40000 100000"), STALL (burst numbers, default "3"; "" for none), KEPT (files
+# of the last burst, default 40000; 0 for none), LATENCY (1.0 s, as in the program), WORK (scratch
+# folder, default under TMPDIR), RESULTS (where the summary is kept), KEEP=1 keeps the tree and
+# events, HARNESS (a watch_harness to run as it is, such as another build's; default: built here).
 # Needs python3, cc and ../shared/bench (the tree generator and burstgen.c) beside the repository.
 set -euo pipefail
 
@@ -23,6 +27,7 @@ dirs="${DIRS:-100000}"
 operations="${OPERATIONS:-1000000}"
 read -r -a burst_sizes <<<"${BURSTS:-2000 10000 40000 100000}"
 stalled=" ${STALL-3} "
+kept="${KEPT:-40000}"
 latency="${LATENCY:-1.0}"
 work="${WORK:-$(mktemp -d "${TMPDIR:-/tmp}/pathwarden-soak.XXXXXX")}"
 results="${RESULTS:-${TMPDIR:-/tmp}/pathwarden-soak-results/run-$(date +%Y%m%d-%H%M%S)}"
@@ -74,10 +79,15 @@ await_quiet() {
     done
 }
 
-say "Pathwarden soak: $dirs folders, $operations file operations, bursts of ${burst_sizes[*]} files, latency $latency s, harness paused in burst(s)${stalled% }"
+say "Pathwarden soak: $dirs folders, $operations file operations, bursts of ${burst_sizes[*]} files, latency $latency s, harness paused in burst(s)${stalled% }; $kept files kept through paused creations and deleted in paused deletions"
 say "kernel $(uname -r); fs.inotify max_queued_events $(cat /proc/sys/fs/inotify/max_queued_events), max_user_watches $(cat /proc/sys/fs/inotify/max_user_watches)"
 
-cmake --build "$build" --target watch_harness >/dev/null
+harness="${HARNESS:-}"
+if [[ -z "$harness" ]]; then
+    cmake --build "$build" --target watch_harness >/dev/null
+    harness="$build/bench/watch_harness"
+fi
+say "harness: $harness"
 cc -O2 -o "$work/burstgen" "$shared/burstgen.c"
 cc -O2 -shared -fPIC -o "$work/probe.so" "$here/soak_overflow_probe.c" -ldl
 
@@ -88,7 +98,7 @@ root="$work/tree"
 mapfile -t probes < <(python3 -c 'import json,sys; print("\n".join(json.load(open(sys.argv[1]))["probe_dirs"]))' "$root.meta.json")
 
 : >"$results/harness-stderr.txt"
-LD_PRELOAD="$work/probe.so" "$build/bench/watch_harness" --latency "$latency" "$root" \
+LD_PRELOAD="$work/probe.so" "$harness" --latency "$latency" "$root" \
     >"$work/events.txt" 2>"$results/harness-stderr.txt" &
 harness_pid=$!
 deadline=$((SECONDS + 900))
@@ -142,11 +152,59 @@ PY
         say "burst $j: the marker was not reported within 180 s: watching stopped"
         exit 1
     fi
-    echo "$j $n $t0 $t3 $(monotonic) $stall" >>"$results/bursts.txt"
+    echo "$j $n $t0 $t3 $(monotonic) $stall cycle" >>"$results/bursts.txt"
     await_quiet 30
     made=$((made + n + (n + 1) / 2 + n))
     j=$((j + 1))
 done
+# Creates (or deletes) every file listed in $work/kept.txt; prints the first and last CLOCK_MONOTONIC
+# stamps, as burstgen does.
+kept_files() {
+    python3 - "$1" "$work/kept.txt" <<'PY'
+import os, sys, time
+action, listing = sys.argv[1], sys.argv[2]
+paths = open(listing).read().splitlines()
+start = time.monotonic()
+for path in paths:
+    if action == "create":
+        os.close(os.open(path, os.O_CREAT | os.O_WRONLY | os.O_EXCL, 0o644))
+    else:
+        os.unlink(path)
+print(f"{start:.6f} {time.monotonic():.6f}")
+PY
+}
+
+# The last burst: what happens while the queue is full survives, so an overflow can tell it.
+if ((kept > 0)); then
+    python3 - "$root" "$root.dirs.txt" "$j" "$kept" >"$work/kept.txt" <<'PY'
+import os, random, sys
+root, dir_list, j, n = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+folders = open(dir_list).read().split()
+rng = random.Random(j)
+sys.stdout.write("".join(f"{os.path.join(root, rng.choice(folders))}/__b{j}_{i}\n" for i in range(n)))
+PY
+    from=$(stat -c %s "$work/events.txt")
+    marker_dir="$root/${probes[j % ${#probes[@]}]}"
+    kill -STOP "$harness_pid"
+    read -r t0 _ < <(kept_files create)
+    kill -CONT "$harness_pid"
+    if ! await_marker 180 "$marker_dir/__m${j}c_" "$from"; then
+        say "burst $j: the marker after the paused creations was not reported within 180 s: watching stopped"
+        exit 1
+    fi
+    await_quiet 30
+    kill -STOP "$harness_pid"
+    read -r _ t3 < <(kept_files delete)
+    kill -CONT "$harness_pid"
+    if ! await_marker 180 "$marker_dir/__m${j}d_" "$from"; then
+        say "burst $j: the marker after the paused deletions was not reported within 180 s: watching stopped"
+        exit 1
+    fi
+    echo "$j $kept $t0 $t3 $(monotonic) 1 kept" >>"$results/bursts.txt"
+    await_quiet 30
+    made=$((made + 2 * kept))
+    j=$((j + 1))
+fi
 burst_wall=$((SECONDS - burst_start))
 cpu_after=$(cpu_seconds)
 
@@ -163,6 +221,9 @@ say "memory: peak RSS (VmHWM) $(status_kb VmHWM) kB, RSS at the end $(status_kb 
 say "highest one-second CPU use: $(awk 'NR > 1 && $1 > t { u = ($3 - c) / ($1 - t); if (u > m) m = u } { t = $1; c = $3 } END { printf "%.0f%%", 100 * m }' "$results/samples.txt")"
 say "watching went on after the bursts (every probe folder and the root report a new file): $continued"
 say "harness warnings: $(grep -c 'tool tip' "$results/harness-stderr.txt" || true)"
+say "overflow recoveries the harness reported: $(grep -c "^Pathwarden: The kernel's event queue overflowed" "$results/harness-stderr.txt" || true)"
+grep "^Pathwarden: The kernel's event queue overflowed" "$results/harness-stderr.txt" | sed 's/^/  /' | tee -a "$results/summary.txt" || true
+say "main thread, longest block after the initial scan: $(grep -o 'since the scan: [0-9.]* ms' "$results/harness-stderr.txt" | tail -1 | cut -d' ' -f4-) (blocks under 10 ms are not listed)"
 set +e
 python3 "$here/soak_count.py" "$work/events.txt" "$results/bursts.txt" "$results/harness-stderr.txt" | tee -a "$results/summary.txt"
 counted=${PIPESTATUS[0]}

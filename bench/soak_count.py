@@ -4,11 +4,12 @@
 Usage: soak_count.py EVENTS BURSTS HARNESS_STDERR
 
 EVENTS holds the harness's "<Kind> | <path>" lines. BURSTS has one line per burst,
-"j n t0 t3 t_seen stalled" (CLOCK_MONOTONIC seconds: first operation, last operation, marker
-seen; stalled is 1 when the harness was paused through the burst).
-Burst j made files __b{j}_{i} (i < n), renamed every even one to __r{j}_{i}, then deleted all,
-so each file owes "Created", an even one two "Renamed" and a "Deleted" of its new name, an odd
-one a "Deleted". Overflows are the probe's "soak-probe: IN_Q_OVERFLOW at T" lines.
+"j n t0 t3 t_seen stalled shape" (CLOCK_MONOTONIC seconds: first operation, last operation,
+marker seen; stalled is 1 when the harness was paused through the burst).
+A "cycle" burst j made files __b{j}_{i} (i < n), renamed every even one to __r{j}_{i}, then
+deleted all, so each file owes "Created", an even one two "Renamed" and a "Deleted" of its new
+name, an odd one a "Deleted". A "kept" burst made the files, waited, then deleted them, the
+harness paused through each half: each file owes "Created" and "Deleted". Overflows are the probe's "soak-probe: IN_Q_OVERFLOW at T" lines.
 """
 import re
 import sys
@@ -20,8 +21,9 @@ def main():
     events_path, bursts_path, stderr_path = sys.argv[1:4]
     bursts = {}
     for line in open(bursts_path):
-        j, n, t0, t3, seen, stalled = line.split()
-        bursts[int(j)] = {"n": int(n), "t0": float(t0), "t3": float(t3), "seen": float(seen), "stalled": stalled == "1"}
+        j, n, t0, t3, seen, stalled, *shape = line.split()
+        bursts[int(j)] = {"n": int(n), "t0": float(t0), "t3": float(t3), "seen": float(seen), "stalled": stalled == "1",
+                          "kept": shape == ["kept"]}
     # One byte per file and burst: bit 1 Created, 2 Renamed old, 4 Renamed new, 8 Deleted.
     got = {j: bytearray(b["n"]) for j, b in bursts.items()}
     kinds = {"Created": 1, "Deleted": 8}
@@ -39,7 +41,7 @@ def main():
                 got[j][i] |= 2 if side == "b" else 4
             elif kind == "Created" and side == "b":
                 got[j][i] |= 1
-            elif kind == "Deleted" and (side == "r") == (i % 2 == 0):
+            elif kind == "Deleted" and (side == "r") == (i % 2 == 0 and not bursts[j]["kept"]):
                 got[j][i] |= 8
             elif kind not in ("Modified", "Changed Owner"):
                 others += 1
@@ -51,7 +53,7 @@ def main():
     for j in sorted(bursts):
         b, flags = bursts[j], got[j]
         n = b["n"]
-        even = (n + 1) // 2
+        even = 0 if b["kept"] else (n + 1) // 2
         created = sum(1 for f in flags if f & 1)
         renamed = sum(1 for i in range(0, n, 2) if flags[i] & 2) + sum(1 for i in range(0, n, 2) if flags[i] & 4)
         deleted = sum(1 for f in flags if f & 8)
@@ -65,7 +67,8 @@ def main():
         if overflowed:
             totals["lost_in_overflow_bursts"] += lost
         print(f"{j:>5} {n:>7} {ops:>7} {b['t3'] - b['t0']:>6.2f} {b['seen'] - b['t3']:>6.2f} {created:>8} "
-              f"{renamed:>8} {deleted:>8} {lost:>7} {overflowed:>9}  {'yes' if b['stalled'] else ''}")
+              f"{renamed:>8} {deleted:>8} {lost:>7} {overflowed:>9}  "
+              f"{'creations, deletions' if b['kept'] else 'yes' if b['stalled'] else ''}")
     print(f"total: {totals['ops']} operations, {totals['expected']} events expected, {totals['lost']} lost "
           f"({totals['lost_in_overflow_bursts']} of them in bursts with a kernel overflow), "
           f"{totals['overflows']} kernel overflow(s), {others} unexpected event(s)")

@@ -2,7 +2,8 @@
 // command line and prints one line per event, "<Kind> | <path>", as the program classifies it.
 // On standard error it tells when the initial scan ended and the longest time the main thread
 // was kept from its event loop during that scan, and after it every new longest block (a large
-// delivery, such as the records of an overflow's rescan).
+// delivery, such as the records of an overflow's rescan). After the scan a block counts only the
+// main thread's own CPU time, so a pause of the whole process (SIGSTOP in the soak) is no block.
 //
 // Usage: watch_harness [--latency SECONDS] FOLDER...
 
@@ -18,7 +19,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -67,8 +70,13 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(int(IntervalMs));
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 gapNs = m_sinceTick.nsecsElapsed();
+            qint64 gapNs = m_sinceTick.nsecsElapsed();
             m_sinceTick.restart();
+            const qint64 cpuNs = threadCpuNs();
+            if (m_onNewLongest) {
+                gapNs = std::min(gapNs, cpuNs - m_cpuAtTickNs + IntervalMs * 1000000);
+            }
+            m_cpuAtTickNs = cpuNs;
             if (gapNs - IntervalMs * 1000000 > m_longestNs) {
                 m_longestNs = gapNs - IntervalMs * 1000000;
                 if (m_onNewLongest) {
@@ -90,8 +98,16 @@ public:
     }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QTimer m_timer;
     QElapsedTimer m_sinceTick;
+    qint64 m_cpuAtTickNs = threadCpuNs();
     qint64 m_longestNs = 0;
     std::function<void(double)> m_onNewLongest;
 };
