@@ -146,11 +146,6 @@ void FolderEntries::shrinkToFit()
     }
 }
 
-std::size_t FolderEntries::bytesHeld() const
-{
-    return m_block ? HeaderSize + header()->capacityBytes + header()->slotCount() * sizeof(quint32) : 0;
-}
-
 FolderEntries::Header* FolderEntries::header() const
 {
     return reinterpret_cast<Header*>(m_block.get());

@@ -61,9 +61,6 @@ public:
     /// Gives back the room left over from growing and from removals, once a scan has filled it.
     void shrinkToFit();
 
-    /// Bytes held, for measurements.
-    std::size_t bytesHeld() const;
-
 private:
     struct Header;
     static constexpr std::size_t NotFound = std::size_t(-1);

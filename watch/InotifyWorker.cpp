@@ -122,9 +122,8 @@ void InotifyWorker::run()
         if (!m_initialScanDone && m_scanStack.empty() && !stopRequested()) {
             m_initialScanDone = true;
             m_output.handOverScanFinished();
-            // The scan's paths and growing arrays are freed now; give their room back.
-            m_tree.shrinkToFit();
-            m_known.shrinkToFit();
+            // What the scan freed goes back to the system. The arrays of folders keep their spare
+            // room: it was never touched, so it costs no memory, while copying them would.
             ::malloc_trim(0);
         }
         pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};

@@ -221,22 +221,6 @@ void KnownEntries::clearReportedMarks()
     m_reportedGone.clear();
 }
 
-void KnownEntries::shrinkToFit()
-{
-    std::erase_if(m_folders, [](const Folder& gap) { return gap.forgotten; });
-    m_forgottenFolders = 0;
-    m_folders.shrink_to_fit();
-}
-
-std::size_t KnownEntries::bytesHeld() const
-{
-    std::size_t bytes = m_folders.capacity() * sizeof(Folder) + m_owners.capacity() * sizeof(FileOwner);
-    for (const Folder& folder : m_folders) {
-        bytes += folder.entries.bytesHeld();
-    }
-    return bytes;
-}
-
 KnownEntries::Folder* KnownEntries::findFolder(int wd)
 {
     return const_cast<Folder*>(std::as_const(*this).findFolder(wd));

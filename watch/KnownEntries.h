@@ -69,11 +69,6 @@ public:
     /// Every live event that could copy a change the comparison reported has been read.
     void clearReportedMarks();
 
-    /// Gives back the room left over from growing, after the initial scan.
-    void shrinkToFit();
-    /// Bytes held for the folders and their entries, for measurements.
-    std::size_t bytesHeld() const;
-
 private:
     struct Folder {
         int wd = 0;

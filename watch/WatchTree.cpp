@@ -49,13 +49,6 @@ void WatchTree::erase(int wd)
     }
 }
 
-void WatchTree::shrinkToFit()
-{
-    std::erase_if(m_slots, [](const Slot& gap) { return gap.erased; });
-    m_erased = 0;
-    m_slots.shrink_to_fit();
-}
-
 std::string WatchTree::pathOf(int wd) const
 {
     std::vector<const std::string*> names;

@@ -29,8 +29,6 @@ public:
     Entry& insert(int wd, Entry entry);
     void erase(int wd);
     std::size_t size() const { return m_size; }
-    /// Gives back the room left over from growing, after a scan.
-    void shrinkToFit();
 
     /// The full path of the folder watched under `wd` (empty when unknown).
     std::string pathOf(int wd) const;

@@ -72,7 +72,6 @@ TEST(WatchTreeTest, ManyFoldersGoneAndComeBackAreFoundOrNot)
     tree.erase(2); // twice
     EXPECT_EQ(tree.size(), std::size_t(Count / 2));
     tree.insert(4, {1, 1, "again"});
-    tree.shrinkToFit();
     for (int wd = 1; wd <= Count; ++wd) {
         const WatchTree::Entry* entry = tree.find(wd);
         EXPECT_EQ(entry != nullptr, wd % 2 == 1 || wd == 4) << wd;
