@@ -281,9 +281,11 @@ FolderEntries::Entry KnownEntries::entryOf(std::string_view name, const EntrySta
 
 quint32 KnownEntries::differenceOf(const FolderEntries::Entry& known, const FolderEntries::Entry& found) const
 {
-    // What changed after a live event and before its entry was read is covered by that event.
+    // What changed after a live event and before its entry was read is covered by that event,
+    // except a new entry under the old name: the inode of an entry read before is still its own.
     if (known.marks & FolderEntries::Unread) {
-        return 0;
+        const bool replaced = known.inode != 0 && (known.isFolder != found.isFolder || known.inode != found.inode);
+        return replaced ? RecordFlag::Created : 0;
     }
     if (known.isFolder != found.isFolder || known.inode != found.inode) {
         return RecordFlag::Created; // replaced: a new entry under the old name

@@ -54,6 +54,9 @@ void Watcher::stopWatching()
 {
     m_source.reset();
     m_waiting.clear();
+    // The rest of a sliced delivery goes too; a slice being classified keeps its own copy.
+    m_inDelivery.clear();
+    m_nextInDelivery = 0;
     m_isWatching = false;
     m_view.showWatchState(WatchState::Stopped);
 }

@@ -224,6 +224,20 @@ TEST(KnownEntriesTest, AnEntryChangedLiveAndNotReadSinceIsNotReportedAgain)
     EXPECT_TRUE(known.replaceFolder(1, std::move(after), true).empty());
 }
 
+TEST(KnownEntriesTest, AnEntryChangedLiveThenReplacedWhileEventsWereLostIsCreated)
+{
+    KnownEntries known;
+    FolderEntries before;
+    known.addScanned(before, "written", fileOf(Ann, 1));
+    known.replaceFolder(1, std::move(before), false);
+    known.readLater(1, "written"); // a live write, its new state not read yet
+
+    FolderEntries after;
+    known.addScanned(after, "written", fileOf(Ann, 2)); // deleted and made anew meanwhile
+    EXPECT_EQ(described(known.replaceFolder(1, std::move(after), true)),
+              (std::vector<std::string>{flagged("written", RecordFlag::Created)}));
+}
+
 TEST(KnownEntriesTest, OnlyLateCopiesOfWhatTheComparisonReportedAreDropped)
 {
     QTemporaryDir folder;

@@ -128,4 +128,24 @@ TEST_F(SlicedDeliveryTest, ADialogAnActionOpensHoldsTheRestUntilItCloses)
     EXPECT_EQ(m_sink.paths, first + second);
 }
 
+TEST_F(SlicedDeliveryTest, StoppingBetweenSlicesDropsTheRestOfTheDelivery)
+{
+    constexpr int Count = 20000;
+    m_sink.onEvent = [&](qsizetype delivered) {
+        if (delivered == 1) {
+            QMetaObject::invokeMethod(
+                qApp, [&] { m_watcher->stopWatching(); }, Qt::QueuedConnection);
+        }
+    };
+    handOverFiles(Count);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_watcher->isWatching(); }, WaitMs));
+    EXPECT_FALSE(m_watcher->hasWaitingRecords());
+    const qsizetype deliveredAtStop = m_sink.paths.size();
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(m_sink.paths.size(), deliveredAtStop);
+    EXPECT_LT(deliveredAtStop, Count);
+}
+
 } // namespace
