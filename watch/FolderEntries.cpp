@@ -238,7 +238,8 @@ void FolderEntries::append(const Entry& entry)
     const std::size_t slotCount = m_block ? header()->slotCount() : 0;
     const std::size_t slotsNeeded = slotCount != 0 || count > IndexFrom ? slotsFor(count) : 0;
     if (used + needed > capacity) {
-        reallocate(std::max({used + needed, capacity * 2, std::size_t(64)}), slotsNeeded);
+        // Half again as much: a burst of files spread over many folders grows each of them a little.
+        reallocate(std::max({used + needed, capacity + capacity / 2, std::size_t(64)}), slotsNeeded);
     } else if (slotsNeeded > slotCount) {
         reallocate(capacity, slotsNeeded);
     }

@@ -135,7 +135,8 @@ void InotifyWorker::run()
             break;
         }
         // Items found in a new Trash wait for a drain that begins after they were found.
-        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
+        const bool quiet = !(fds[0].revents & POLLIN);
+        if (!quiet || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
             drainKernelQueue();
         } else {
             readNewItems();
@@ -144,6 +145,20 @@ void InotifyWorker::run()
             handleMountChange();
         }
         handOverIfDue();
+        if (quiet) {
+            returnFreedMemoryAfterBurst();
+        }
+    }
+}
+
+void InotifyWorker::returnFreedMemoryAfterBurst()
+{
+    // A burst of files grows and then shrinks what is known of many folders; the freed blocks are
+    // scattered through the heap, which keeps them resident until they are handed back.
+    constexpr quint64 BurstEvents = 10000;
+    if (m_eventsSinceTrim >= BurstEvents && !m_known.hasNewItems() && m_batch.isEmpty()) {
+        m_eventsSinceTrim = 0;
+        ::malloc_trim(0);
     }
 }
 
@@ -434,6 +449,7 @@ void InotifyWorker::drainKernelQueue()
 
 void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::string_view name)
 {
+    ++m_eventsSinceTrim;
     if (mask & IN_Q_OVERFLOW) {
         m_rescanRequested = true;
         m_overflowTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));

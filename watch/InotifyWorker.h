@@ -88,6 +88,7 @@ private:
     void dropWatches(const std::vector<int>& wds);
     void handleFolderMoved(int wd);
     void readNewItems();
+    void returnFreedMemoryAfterBurst();
     const std::string& folderPath(int wd);
 
     void handleMountChange();
@@ -118,6 +119,8 @@ private:
     /// Drains of the kernel queue begun so far.
     quint64 m_drains = 0;
     KnownEntries m_known;
+    /// Kernel events handled since freed memory was last handed back to the system.
+    quint64 m_eventsSinceTrim = 0;
     /// When the kernel queue last overflowed, and the changes its comparison found so far.
     QString m_overflowTime;
     quint64 m_overflowChanges = 0;
