@@ -6,7 +6,8 @@
 
 #include <vector>
 
-/// Bits of the `messageBox` flags; their numbers are the box's designed ones.
+/// Bits of the `messageBox` flags: which buttons and which icon the box shows. The numbers are
+/// fixed, since callers combine and tests compare them.
 enum class MessageBoxFlag {
     YesNo = 1,
     YesNoCancel = 2,
@@ -17,7 +18,7 @@ enum class MessageBoxFlag {
 using MessageBoxFlags = QFlags<MessageBoxFlag>;
 Q_DECLARE_OPERATORS_FOR_FLAGS(MessageBoxFlags)
 
-/// What `messageBox` answers, by its designed number.
+/// What `messageBox` answers: the button clicked, by a fixed number that tests compare.
 enum class MessageBoxResult {
     Ok = 0,
     Cancel = 2,
