@@ -21,6 +21,11 @@
 
 namespace {
 
+/// Kernel events after which freed memory is handed back to the system, once the queue has been
+/// quiet for the given time: never in the middle of a burst, which a pause could overflow.
+constexpr quint64 BurstEvents = 10000;
+constexpr int QuietBeforeTrimMs = 1000;
+
 // IN_MOVE_SELF tells when a watch path itself is renamed: no watched parent may report it.
 constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
                               IN_ATTRIB | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
@@ -127,7 +132,13 @@ void InotifyWorker::run()
             ::malloc_trim(0);
         }
         pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};
-        const int ready = ::poll(fds, 3, pollTimeoutMs());
+        // After a burst, a moment of quiet hands back what the burst freed before the worker sleeps.
+        const bool trimWhenQuiet = pollTimeoutMs() < 0 && m_eventsSinceTrim >= BurstEvents;
+        const int ready = ::poll(fds, 3, trimWhenQuiet ? QuietBeforeTrimMs : pollTimeoutMs());
+        if (ready == 0 && trimWhenQuiet) {
+            returnFreedMemory();
+            continue;
+        }
         if (ready < 0 && errno != EINTR) {
             break;
         }
@@ -135,8 +146,7 @@ void InotifyWorker::run()
             break;
         }
         // Items found in a new Trash wait for a drain that begins after they were found.
-        const bool quiet = !(fds[0].revents & POLLIN);
-        if (!quiet || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
+        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
             drainKernelQueue();
         } else {
             readNewItems();
@@ -145,21 +155,15 @@ void InotifyWorker::run()
             handleMountChange();
         }
         handOverIfDue();
-        if (quiet) {
-            returnFreedMemoryAfterBurst();
-        }
     }
 }
 
-void InotifyWorker::returnFreedMemoryAfterBurst()
+void InotifyWorker::returnFreedMemory()
 {
     // A burst of files grows and then shrinks what is known of many folders; the freed blocks are
     // scattered through the heap, which keeps them resident until they are handed back.
-    constexpr quint64 BurstEvents = 10000;
-    if (m_eventsSinceTrim >= BurstEvents && !m_known.hasNewItems() && m_batch.isEmpty()) {
-        m_eventsSinceTrim = 0;
-        ::malloc_trim(0);
-    }
+    m_eventsSinceTrim = 0;
+    ::malloc_trim(0);
 }
 
 void InotifyWorker::addRecord(const std::string& path, quint32 flags)

@@ -88,7 +88,7 @@ private:
     void dropWatches(const std::vector<int>& wds);
     void handleFolderMoved(int wd);
     void readNewItems();
-    void returnFreedMemoryAfterBurst();
+    void returnFreedMemory();
     const std::string& folderPath(int wd);
 
     void handleMountChange();
