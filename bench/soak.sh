@@ -157,10 +157,13 @@ PY
     made=$((made + n + (n + 1) / 2 + n))
     j=$((j + 1))
 done
-# Creates (or deletes) every file listed in $work/kept.txt; prints the first and last CLOCK_MONOTONIC
-# stamps, as burstgen does.
-kept_files() {
-    python3 - "$1" "$work/kept.txt" <<'PY'
+# With the harness paused, creates (or deletes) every file listed in $work/kept.txt, then waits
+# until a marker made after them is reported. Sets `stamps` to the first and last CLOCK_MONOTONIC
+# stamps, as burstgen prints them.
+kept_files_paused() {
+    local action=$1
+    kill -STOP "$harness_pid"
+    read -r -a stamps < <(python3 - "$action" "$work/kept.txt" <<'PY'
 import os, sys, time
 action, listing = sys.argv[1], sys.argv[2]
 paths = open(listing).read().splitlines()
@@ -172,6 +175,12 @@ for path in paths:
         os.unlink(path)
 print(f"{start:.6f} {time.monotonic():.6f}")
 PY
+    )
+    kill -CONT "$harness_pid"
+    if ! await_marker 180 "$marker_dir/__m${j}${action:0:1}_" "$from"; then
+        say "burst $j: the marker after the paused ${action%e}ions was not reported within 180 s: watching stopped"
+        exit 1
+    fi
 }
 
 # The last burst: what happens while the queue is full survives, so an overflow can tell it.
@@ -185,21 +194,11 @@ sys.stdout.write("".join(f"{os.path.join(root, rng.choice(folders))}/__b{j}_{i}\
 PY
     from=$(stat -c %s "$work/events.txt")
     marker_dir="$root/${probes[j % ${#probes[@]}]}"
-    kill -STOP "$harness_pid"
-    read -r t0 _ < <(kept_files create)
-    kill -CONT "$harness_pid"
-    if ! await_marker 180 "$marker_dir/__m${j}c_" "$from"; then
-        say "burst $j: the marker after the paused creations was not reported within 180 s: watching stopped"
-        exit 1
-    fi
+    kept_files_paused create
+    t0=${stamps[0]}
     await_quiet 30
-    kill -STOP "$harness_pid"
-    read -r _ t3 < <(kept_files delete)
-    kill -CONT "$harness_pid"
-    if ! await_marker 180 "$marker_dir/__m${j}d_" "$from"; then
-        say "burst $j: the marker after the paused deletions was not reported within 180 s: watching stopped"
-        exit 1
-    fi
+    kept_files_paused delete
+    t3=${stamps[1]}
     echo "$j $kept $t0 $t3 $(monotonic) 1 kept" >>"$results/bursts.txt"
     await_quiet 30
     made=$((made + 2 * kept))
