@@ -133,8 +133,9 @@ void InotifyWorker::run()
         }
         pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};
         // After a burst, a moment of quiet hands back what the burst freed before the worker sleeps.
-        const bool trimWhenQuiet = pollTimeoutMs() < 0 && m_eventsSinceTrim >= BurstEvents;
-        const int ready = ::poll(fds, 3, trimWhenQuiet ? QuietBeforeTrimMs : pollTimeoutMs());
+        const int timeoutMs = pollTimeoutMs();
+        const bool trimWhenQuiet = timeoutMs < 0 && m_eventsSinceTrim >= BurstEvents;
+        const int ready = ::poll(fds, 3, trimWhenQuiet ? QuietBeforeTrimMs : timeoutMs);
         if (ready == 0 && trimWhenQuiet) {
             returnFreedMemory();
             continue;
