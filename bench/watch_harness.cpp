@@ -11,6 +11,7 @@
 #include "core/EventClassifier.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
+#include "shell/WatchWarningText.h"
 #include "watch/InotifyEventSource.h"
 #include "watch/Watcher.h"
 
@@ -52,12 +53,12 @@ public:
     {
         std::fprintf(stderr, "%s\n", state == WatchState::Watching ? "watching" : "stopped");
     }
-    void setStatusToolTip(const QString& text) override
+    void showWarning(const WatchWarning& warning) override
     {
-        if (!text.isEmpty()) {
-            std::fprintf(stderr, "tool tip: %s\n", qPrintable(text));
-        }
+        logWatchWarning(warning);
+        std::fprintf(stderr, "tool tip: %s\n", qPrintable(watchWarningText(warning)));
     }
+    void clearWarning() override {}
 };
 
 /// Measures how late a 5 ms timer fires: the longest time the event loop was kept busy.

@@ -14,6 +14,7 @@
 #include "shell/StatusItem.h"
 #include "shell/UpdateController.h"
 #include "shell/WatchPathEditor.h"
+#include "shell/WatchWarningText.h"
 #include "shell/WindowPlacement.h"
 #include "watch/Watcher.h"
 
@@ -336,6 +337,17 @@ void MainController::showWatchState(WatchState state)
     if (state == WatchState::Stopped && m_window) {
         m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());
     }
+}
+
+void MainController::showWarning(const WatchWarning& warning)
+{
+    logWatchWarning(warning);
+    setStatusToolTip(watchWarningText(warning));
+}
+
+void MainController::clearWarning()
+{
+    setStatusToolTip(QString());
 }
 
 void MainController::setStatusToolTip(const QString& text)

@@ -38,7 +38,8 @@ public:
     UpdateController& updates() { return *m_updates; }
 
     void showWatchState(WatchState state) override;
-    void setStatusToolTip(const QString& text) override;
+    void showWarning(const WatchWarning& warning) override;
+    void clearWarning() override;
 
 private:
     void dispatchMenu(MenuId id);
@@ -57,6 +58,7 @@ private:
     void refreshMenuChecks();
     void updateStatusIcon();
     void copySelectedEvent();
+    void setStatusToolTip(const QString& text);
 
     AppState& m_state;
     AppearanceObserver& m_appearance;

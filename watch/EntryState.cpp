@@ -1,5 +1,7 @@
 #include "watch/EntryState.h"
 
+#include "watch/DeepPath.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -19,4 +21,18 @@ std::optional<EntryState> readEntryState(int folderFd, const char* name)
     state.owner = {status.stx_uid, status.stx_gid};
     state.isFolder = S_ISDIR(status.stx_mode);
     return state;
+}
+
+std::optional<EntryState> readEntryStateOf(const std::string& path)
+{
+    if (fitsKernelPath(path)) {
+        return readEntryState(AT_FDCWD, path.c_str());
+    }
+    // Too long for the kernel whole: its folder is reached step by step, then the entry read there.
+    const std::size_t slash = path.rfind('/');
+    const UniqueFd folder = openFolderPath(path.substr(0, slash), true);
+    if (!folder.isValid()) {
+        return std::nullopt;
+    }
+    return readEntryState(folder.get(), path.c_str() + slash + 1);
 }

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 /// Owner and group of a file.
@@ -29,3 +30,7 @@ struct EntryState {
 /// Reads entry `name` of the folder open as `folderFd` (or a whole path with AT_FDCWD; an empty
 /// name reads `folderFd` itself) without following a symbolic link; nullopt when it cannot be read.
 std::optional<EntryState> readEntryState(int folderFd, const char* name);
+
+/// Reads the entry at the whole path `path`, of any length, without following a symbolic link in
+/// its last name; nullopt when it cannot be read.
+std::optional<EntryState> readEntryStateOf(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "core/RawRecord.h"
 #include "core/WatchPaths.h"
+#include "watch/WatchWarning.h"
 
 #include <QObject>
 #include <QString>
@@ -24,9 +25,9 @@ public:
 signals:
     /// One batch of records, gathered for about the latency after its first record.
     void batchReady(const RawBatch& batch);
-    /// Something the user should know: not everything under the watch paths is watched, or
-    /// nothing could be (raised from `start` itself).
-    void warningRaised(const QString& text);
+    /// Something the user should know: not everything under the watch paths is watched, events
+    /// were lost and looked for again, or nothing could be watched (raised from `start` itself).
+    void warningRaised(const WatchWarning& warning);
     /// Every folder that existed under the watch paths at the start is now watched.
     void scanFinished();
 };

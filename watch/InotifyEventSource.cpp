@@ -1,7 +1,5 @@
 #include "watch/InotifyEventSource.h"
 
-#include "watch/WatchLog.h"
-
 InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, QObject* parent)
     : EventSource(parent)
     , m_latency(latency)
@@ -23,9 +21,8 @@ bool InotifyEventSource::start(const WatchPathList& paths)
     }
     InotifyWorker::Output& output = *this;
     auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output);
-    QString failure;
+    WatchWarning failure;
     if (!worker->open(failure)) {
-        qCWarning(lcWatch, "%s", qPrintable(failure));
         emit warningRaised(failure);
         return false;
     }
@@ -50,10 +47,10 @@ void InotifyEventSource::handOverBatch(RawBatch batch)
     }
 }
 
-void InotifyEventSource::handOverWarning(const QString& text)
+void InotifyEventSource::handOverWarning(const WatchWarning& warning)
 {
     QMetaObject::invokeMethod(
-        this, [this, text] { emit warningRaised(text); }, Qt::QueuedConnection);
+        this, [this, warning] { emit warningRaised(warning); }, Qt::QueuedConnection);
 }
 
 void InotifyEventSource::handOverScanFinished()

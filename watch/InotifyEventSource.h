@@ -25,7 +25,7 @@ public:
 
 private:
     void handOverBatch(RawBatch batch) override;
-    void handOverWarning(const QString& text) override;
+    void handOverWarning(const WatchWarning& warning) override;
     void handOverScanFinished() override;
     void emitReadyBatches();
 

@@ -2,21 +2,15 @@
 
 #include "watch/JoinedPath.h"
 #include "watch/TrashInfo.h"
-#include "watch/WatchLog.h"
 
-#include <QLocale>
 #include <QTime>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,18 +20,10 @@ namespace {
 constexpr quint64 BurstEvents = 10000;
 constexpr int QuietBeforeTrimMs = 1000;
 
-// IN_MOVE_SELF tells when a watch path itself is renamed: no watched parent may report it.
-constexpr quint32 WatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
-                              IN_ATTRIB | IN_MOVE_SELF | IN_EXCL_UNLINK | IN_ONLYDIR;
-
-/// Folders visited between two looks at the kernel queue and the stop request.
-constexpr int FoldersPerSlice = 64;
-
 /// Folder paths kept for reuse while events come in.
 constexpr std::size_t MaxCachedFolderPaths = 4096;
 
 constexpr std::size_t KernelBufferSize = 256 * 1024;
-constexpr std::size_t FolderBufferSize = 64 * 1024;
 
 std::string withoutTrailingSlashes(std::string path)
 {
@@ -59,15 +45,16 @@ std::vector<std::string> rootPathsOf(const WatchPathList& paths)
     return rootPaths;
 }
 
-/// Why no inotify instance could be made, in the user's terms.
-QString inotifyInitFailure(int error)
+std::string folderOf(const std::string& path)
 {
-    if (error == EMFILE) {
-        return QStringLiteral("Watching could not start: the system's limit of inotify instances was reached "
-                              "(fs.inotify.max_user_instances).");
-    }
-    return QStringLiteral("Watching could not start: inotify is not available (%1).")
-        .arg(QString::fromLocal8Bit(std::strerror(error)));
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+/// Whether `path` is an item right in a freedesktop Trash's "files" folder.
+bool isTrashItem(const std::string& path)
+{
+    return trashTopFolder(folderOf(path)).has_value();
 }
 
 } // namespace
@@ -83,25 +70,29 @@ InotifyWorker::InotifyWorker(const std::vector<std::string>& rootPaths, std::chr
     , m_output(output)
     , m_mounts(rootPaths)
     , m_rootSentinels(rootPaths, m_tree)
+    , m_scan(m_tree, m_known, m_rootSentinels, m_recovery, *this, m_stop)
 {
 }
 
-bool InotifyWorker::open(QString& failure)
+bool InotifyWorker::open(WatchWarning& failure)
 {
     m_inotify.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!m_inotify.isValid()) {
-        failure = inotifyInitFailure(errno);
+        failure.kind = WatchWarning::Kind::InotifyUnavailable;
+        failure.error = errno;
         return false;
     }
     m_rootSentinels.setInotify(m_inotify.get());
+    m_scan.setInotify(m_inotify.get());
     m_wake.reset(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
     if (!m_wake.isValid()) {
-        failure = QStringLiteral("Watching could not start: %1.").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        failure.kind = WatchWarning::Kind::CannotStart;
+        failure.error = errno;
         return false;
     }
     // Without the mount table, mounts go unreported; everything else still works.
     m_mounts.open();
-    m_buffer.resize(KernelBufferSize + FolderBufferSize);
+    m_buffer.resize(KernelBufferSize);
     return true;
 }
 
@@ -114,17 +105,11 @@ void InotifyWorker::requestStop()
 
 void InotifyWorker::run()
 {
-    const std::vector<std::string> roots = m_rootSentinels.watchPaths();
-    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
-        m_scanStack.push_back({*root, -1, *root, ScanMode::Watch});
-    }
+    m_scan.scheduleWatchPaths(FolderScan::Mode::Watch);
     while (!stopRequested()) {
-        if (m_rescanRequested) {
-            m_rescanRequested = false;
-            startRescan();
-        }
-        scanSome();
-        if (!m_initialScanDone && m_scanStack.empty() && !stopRequested()) {
+        m_scan.beginDueComparison();
+        m_scan.scanSome();
+        if (!m_initialScanDone && m_scan.isIdle() && !stopRequested()) {
             m_initialScanDone = true;
             m_output.handOverScanFinished();
             // What the scan freed goes back to the system. The arrays of folders keep their spare
@@ -146,8 +131,9 @@ void InotifyWorker::run()
         if (stopRequested()) {
             break;
         }
-        // Items found in a new Trash wait for a drain that begins after they were found.
-        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0) {
+        // Items found in a new Trash and lone move halves wait for a drain that begins after them.
+        if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0 ||
+            !m_moveHalves.isEmpty()) {
             drainKernelQueue();
         } else {
             readNewItems();
@@ -155,6 +141,7 @@ void InotifyWorker::run()
         if (fds[2].revents & (POLLPRI | POLLERR)) {
             handleMountChange();
         }
+        sayUnreadableFolders();
         handOverIfDue();
     }
 }
@@ -177,7 +164,8 @@ void InotifyWorker::addRecord(const std::string& path, quint32 flags)
 
 void InotifyWorker::handOverIfDue()
 {
-    if (!m_batch.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline) {
+    // A lone move half may still turn into a deletion: the batch waits for it, a read or two.
+    if (!m_batch.isEmpty() && m_moveHalves.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline) {
         m_output.handOverBatch(m_batch.take());
         m_trashArrivals.batchHandedOver();
     }
@@ -185,8 +173,8 @@ void InotifyWorker::handOverIfDue()
 
 int InotifyWorker::pollTimeoutMs() const
 {
-    if (!m_scanStack.empty() || m_rescanRequested || m_known.hasNewItems() || m_trashArrivals.hasWaiting() ||
-        m_clearMarksFromDrain != 0) {
+    if (!m_scan.isIdle() || m_recovery.isDue() || m_known.hasNewItems() || m_trashArrivals.hasWaiting() ||
+        m_clearMarksFromDrain != 0 || !m_moveHalves.isEmpty()) {
         return 0;
     }
     if (m_batch.isEmpty()) {
@@ -196,150 +184,8 @@ int InotifyWorker::pollTimeoutMs() const
     return int(std::max<qint64>(0, left.count()));
 }
 
-void InotifyWorker::scanSome()
-{
-    for (int visited = 0; visited < FoldersPerSlice && !m_scanStack.empty() && !stopRequested(); ++visited) {
-        const ScanItem item = std::move(m_scanStack.back());
-        m_scanStack.pop_back();
-        visitFolder(item);
-        if (item.mode == ScanMode::Rescan && --m_rescanItemsLeft == 0) {
-            finishRescan();
-        }
-    }
-}
-
-void InotifyWorker::visitFolder(const ScanItem& item)
-{
-    // A watch path itself may be a symbolic link the user chose; below it, links are not followed.
-    const bool isRoot = item.parent < 0;
-    const int wd = ::inotify_add_watch(m_inotify.get(), item.path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
-    if (isRoot) {
-        m_rootSentinels.noteWatch(item.path, wd);
-    }
-    if (wd < 0) {
-        const int error = errno;
-        if (error == ENOSPC || error == ENOMEM) {
-            warnWatchLimit();
-        } else if (error == ENOENT && isRoot) {
-            scanAsNew(m_rootSentinels.watchForMissing(item.path));
-        }
-        return;
-    }
-    // inotify gives one descriptor per folder (inode), so a known descriptor means a folder seen
-    // before: through a bind mount, a loop, or a move inside the tree.
-    WatchTree::Entry* entry = m_tree.find(wd);
-    if (entry) {
-        const bool movable = entry->parent >= 0 && !isRoot;
-        if (item.mode == ScanMode::MovedIn) {
-            // A watch path renamed to a place another watch path covers takes the name it has
-            // there; its own name is watched for again when its IN_MOVE_SELF comes.
-            if (!isRoot) {
-                entry->parent = item.parent;
-                entry->name = item.name;
-                m_folderPaths.clear();
-            }
-            return;
-        }
-        if (!isRoot && entry->parent < 0 && !isAbove(wd, item.parent)) {
-            // A watch path nested in another one's tree takes the name that tree gives it, so a
-            // folder above it that is renamed renames it too, whatever the order of the list.
-            entry->parent = item.parent;
-            entry->name = item.name;
-            m_folderPaths.clear();
-            return;
-        }
-        if (item.mode != ScanMode::Rescan || entry->pass == m_pass) {
-            return;
-        }
-        entry->pass = m_pass;
-        if (movable) {
-            entry->parent = item.parent;
-            entry->name = item.name;
-            m_folderPaths.clear();
-        }
-    } else {
-        m_tree.insert(wd, {item.parent, m_pass, item.name});
-        m_known.setFolderOwner(wd, {});
-    }
-    UniqueFd folder(::open(item.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
-    if (!folder.isValid()) {
-        return; // unreadable: watched, but nothing below it
-    }
-    if (const std::optional<EntryState> state = readEntryState(folder.get(), "")) {
-        m_known.setFolderOwner(wd, state->owner);
-        if (!isRoot) {
-            m_known.remember(item.parent, item.name, *state);
-        }
-    }
-    readFolder(folder.get(), wd, item);
-}
-
-void InotifyWorker::readFolder(int fd, int wd, const ScanItem& item)
-{
-    // What a folder moved in from outside holds is new to the watched tree, like what a new
-    // folder holds: a tree dropped into a watch path must not slip past the rules.
-    const ScanMode childMode = item.mode == ScanMode::MovedIn ? ScanMode::NewFolder : item.mode;
-    const bool reportCreated = item.mode == ScanMode::NewFolder || item.mode == ScanMode::MovedIn;
-    const bool inNewTrash = reportCreated && trashTopFolder(item.path).has_value();
-    char* const buffer = m_buffer.data() + KernelBufferSize;
-    FolderEntries found;
-    for (;;) {
-        if (stopRequested()) {
-            return;
-        }
-        const ssize_t length = ::getdents64(fd, buffer, FolderBufferSize);
-        if (length < 0) {
-            return; // what is known of it stays as it was
-        }
-        if (length == 0) {
-            break;
-        }
-        for (ssize_t offset = 0; offset < length;) {
-            const auto* dirent = reinterpret_cast<const struct dirent64*>(buffer + offset);
-            offset += dirent->d_reclen;
-            const std::string_view name(dirent->d_name);
-            if (name == "." || name == "..") {
-                continue;
-            }
-            unsigned char type = dirent->d_type;
-            // Every entry's state is kept: to tell a chown from a chmod, and what changed while
-            // events were lost.
-            const std::optional<EntryState> state = readEntryState(fd, dirent->d_name);
-            if (state) {
-                m_known.addScanned(found, name, *state);
-                if (type == DT_UNKNOWN && state->isFolder) {
-                    type = DT_DIR;
-                }
-            }
-            std::string path = joinedPath(item.path, name);
-            ScanMode folderMode = childMode;
-            if (inNewTrash) {
-                folderMode = reportTrashedItem(item.path, path, wd, name, childMode);
-            } else if (reportCreated) {
-                addRecord(path, RecordFlag::Created);
-            }
-            if (type == DT_DIR) {
-                if (folderMode == ScanMode::Rescan) {
-                    ++m_rescanItemsLeft;
-                }
-                m_scanStack.push_back({std::move(path), wd, std::string(name), folderMode});
-            }
-        }
-    }
-    reportDifferences(item.path, m_known.replaceFolder(wd, std::move(found), item.mode == ScanMode::Rescan));
-}
-
-void InotifyWorker::reportDifferences(const std::string& folder,
-                                      const std::vector<KnownEntries::Difference>& differences)
-{
-    for (const KnownEntries::Difference& difference : differences) {
-        addRecord(joinedPath(folder, difference.name), difference.flags);
-    }
-    m_overflowChanges += differences.size();
-}
-
-InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& folder, const std::string& path,
-                                                         int folderWd, std::string_view name, ScanMode mode)
+FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, const std::string& path, int folderWd,
+                                                 std::string_view name, FolderScan::Mode mode)
 {
     // Its .trashinfo, written before the move, names where it came from.
     const std::optional<std::string> formerPath = trashedItemOriginalPath(folder, name);
@@ -355,9 +201,11 @@ InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& fold
             addRecord(path, RecordFlag::Created);
             return mode;
         }
+        m_moveHalves.pairedByPath(*formerPath);
         break;
     case TrashArrivals::Placement::Now:
         addRecord(path, RecordFlag::Renamed);
+        m_moveHalves.pairedByPath(*formerPath);
         break;
     case TrashArrivals::Placement::Later:
         m_trashArrivals.wait({path, *formerPath, folderWd, std::string(name), m_drains});
@@ -368,58 +216,16 @@ InotifyWorker::ScanMode InotifyWorker::reportTrashedItem(const std::string& fold
     }
     // Moved here from a watched place: what a folder holds is not new, and its old watches went
     // with its first half.
-    return ScanMode::Watch;
+    return FolderScan::Mode::Watch;
 }
 
-void InotifyWorker::startRescan()
+void InotifyWorker::comparisonFinished(const std::optional<WatchWarning>& warning)
 {
-    // Watches stay; every folder is visited again so that folders made while events were lost
-    // get watched, what changed in it is reported, and folders no longer reached lose their
-    // watch at the end.
-    if (m_rescanItemsLeft == 0) {
-        m_overflowChanges = 0;
-    }
-    ++m_pass;
-    const std::vector<std::string> roots = m_rootSentinels.watchPaths();
-    for (auto root = roots.rbegin(); root != roots.rend(); ++root) {
-        m_scanStack.push_back({*root, -1, *root, ScanMode::Rescan});
-        ++m_rescanItemsLeft;
-    }
-}
-
-void InotifyWorker::finishRescan()
-{
-    m_folderPaths.clear();
-    const std::vector<int> gone = m_tree.notVisitedIn(m_pass);
-    // What a folder that went while events were lost held went with it.
-    for (const int wd : gone) {
-        const std::string path = m_tree.pathOf(wd);
-        std::vector<KnownEntries::Difference> removed;
-        m_known.entriesOf(wd).forEach([&removed](const FolderEntries::Entry& entry) {
-            removed.push_back({std::string(entry.name), RecordFlag::Removed});
-        });
-        reportDifferences(path, removed);
-    }
-    for (const int wd : gone) {
-        ::inotify_rm_watch(m_inotify.get(), wd);
-        m_tree.erase(wd);
-        m_known.forgetFolder(wd);
-    }
     // Events of changes the comparison reported may still wait in the kernel queue.
     m_clearMarksFromDrain = m_drains + 1;
-    reportRecovery();
-}
-
-void InotifyWorker::reportRecovery()
-{
-    const QString changes =
-        m_overflowChanges == 1
-            ? QStringLiteral("1 change")
-            : QStringLiteral("%1 changes").arg(QLocale(QLocale::English).toString(m_overflowChanges));
-    const QString text =
-        QStringLiteral("The kernel's event queue overflowed at %1; the rescan found %2.").arg(m_overflowTime, changes);
-    qCWarning(lcWatch, "%s", qPrintable(text));
-    m_output.handOverWarning(text);
+    if (warning) {
+        m_output.handOverWarning(*warning);
+    }
 }
 
 void InotifyWorker::drainKernelQueue()
@@ -428,19 +234,20 @@ void InotifyWorker::drainKernelQueue()
     char* const buffer = m_buffer.data();
     while (!stopRequested()) {
         const ssize_t length = ::read(m_inotify.get(), buffer, KernelBufferSize);
-        if (length <= 0) {
-            break;
-        }
+        ++m_reads;
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
             handleEvent(event->wd, event->mask, event->cookie,
                         event->len > 0 ? std::string_view(event->name) : std::string_view());
         }
+        settleLoneMoves();
+        if (length <= 0) {
+            break;
+        }
         // A steady stream of events must not hold a due batch back.
         handOverIfDue();
     }
-    dropMovedOutFolders();
     if (m_clearMarksFromDrain != 0 && drain >= m_clearMarksFromDrain && !stopRequested()) {
         m_known.clearReportedMarks();
         m_clearMarksFromDrain = 0;
@@ -456,8 +263,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
 {
     ++m_eventsSinceTrim;
     if (mask & IN_Q_OVERFLOW) {
-        m_rescanRequested = true;
-        m_overflowTime = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+        m_recovery.overflowed(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
         return;
     }
     if (m_rootSentinels.isSentinel(wd)) {
@@ -467,6 +273,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_rootSentinels.forgetFolderAbove(wd);
         m_tree.erase(wd);
         m_known.forgetFolder(wd);
+        m_scan.unreadableFolders().forgetIn(wd);
         m_folderPaths.clear();
         watchForRootsGoneWith({wd});
         return;
@@ -475,7 +282,11 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         handleFolderMoved(wd);
         return;
     }
-    // Events of a watched folder about itself come again, with its name, from its parent.
+    if (name.empty() && (mask & IN_ATTRIB)) {
+        // A watched folder whose entries could not be read may be readable now.
+        m_scan.retryUnreadableFolder(wd);
+    }
+    // Other events of a watched folder about itself come again, with its name, from its parent.
     if (name.empty() || !m_tree.find(wd)) {
         return;
     }
@@ -491,7 +302,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         addRecord(path, RecordFlag::Created);
         if (isFolder) {
             // Watched and read at once, so what is written into it right away is not missed.
-            visitFolder({path, wd, std::string(name), ScanMode::NewFolder});
+            m_scan.visit({path, wd, std::string(name), FolderScan::Mode::NewFolder});
         } else {
             m_known.readLater(wd, name);
         }
@@ -499,6 +310,9 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     if (mask & IN_DELETE) {
         addRecord(path, RecordFlag::Removed);
         m_known.forget(wd, name);
+        if (isFolder) {
+            m_scan.unreadableFolders().forget(wd, name);
+        }
     }
     if (mask & IN_MOVED_FROM) {
         addRecord(path, RecordFlag::Renamed);
@@ -506,14 +320,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         movedFrom(path, cookie, isFolder, wd, name);
     }
     if (mask & IN_MOVED_TO) {
-        if (!m_trashArrivals.secondHalfCame(cookie)) {
-            addRecord(path, RecordFlag::Renamed);
-        }
-        m_known.read(wd, name, path);
-        if (isFolder) {
-            std::erase_if(m_movedOut, [cookie](const MovedOutFolder& folder) { return folder.cookie == cookie; });
-            visitFolder({path, wd, std::string(name), ScanMode::MovedIn});
-        }
+        movedTo(path, cookie, isFolder, wd, name);
     }
     if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
         addRecord(path, RecordFlag::Modified);
@@ -525,47 +332,73 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
             flags |= RecordFlag::ChangeOwner;
         }
         addRecord(path, flags);
+        if (isFolder) {
+            // A new mode may open a folder that could not be read.
+            m_scan.retryUnreadable(wd, name);
+        }
     }
 }
 
 void InotifyWorker::movedFrom(const std::string& path, quint32 cookie, bool isFolder, int wd, std::string_view name)
 {
+    if (isFolder) {
+        m_scan.unreadableFolders().forget(wd, name);
+    }
     std::optional<TrashArrivals::Arrival> arrival = m_trashArrivals.arrivalFor(path);
     if (!arrival) {
         m_trashArrivals.firstHalfRecorded(path, cookie);
-        if (isFolder) {
-            m_movedOut.push_back({cookie, wd, std::string(name)});
-        }
+        m_moveHalves.firstHalfRead({path, cookie, m_reads, isFolder ? wd : -1, std::string(name)});
         return;
     }
     // The item the scan of a new Trash found: its second half, as IN_MOVED_TO would have given.
     addRecord(arrival->trashPath, RecordFlag::Renamed);
     m_trashArrivals.standInRecorded(cookie, m_drains);
     if (isFolder && m_tree.find(arrival->folderWd)) {
-        visitFolder({arrival->trashPath, arrival->folderWd, arrival->name, ScanMode::MovedIn});
+        m_scan.visit({arrival->trashPath, arrival->folderWd, arrival->name, FolderScan::Mode::MovedIn});
     }
 }
 
-void InotifyWorker::dropMovedOutFolders()
+void InotifyWorker::movedTo(const std::string& path, quint32 cookie, bool isFolder, int wd, std::string_view name)
 {
-    // A folder moved out of the tree keeps its watch in the kernel; its events would come with a
-    // stale path, so it and everything below it are no longer watched.
-    for (const MovedOutFolder& folder : m_movedOut) {
-        if (const std::optional<int> wd = m_tree.findChild(folder.parent, folder.name)) {
-            dropWatches(m_tree.subtree(*wd));
+    const bool movedInside = m_moveHalves.secondHalfCame(cookie);
+    if (!m_trashArrivals.secondHalfCame(cookie)) {
+        // Moved in from outside the watched tree, it is new here; a move into a Trash keeps its
+        // half, which is how the rules see it.
+        addRecord(path, movedInside || isTrashItem(path) ? RecordFlag::Renamed : RecordFlag::Created);
+    }
+    m_known.read(wd, name, path);
+    if (isFolder) {
+        m_scan.visit({path, wd, std::string(name), FolderScan::Mode::MovedIn});
+    }
+}
+
+void InotifyWorker::settleLoneMoves()
+{
+    // The kernel queues a move's second half right after its first; one read later it may still
+    // have been on its way, two reads later it went out of the watched tree. A new Trash still to
+    // be read may yet give it its second half.
+    if (m_reads < 3 || m_moveHalves.isEmpty() || m_scan.hasNewFoldersQueued()) {
+        return;
+    }
+    for (const MoveHalves::Half& half : m_moveHalves.movedOut(m_reads - 2)) {
+        // A move out of a Trash keeps its half, which is how the rules see it.
+        if (!isTrashItem(half.path)) {
+            m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())),
+                                       RecordFlag::Removed);
+        }
+        // A folder moved out keeps its watches in the kernel; their events would come with a
+        // stale path, so it and everything below it are no longer watched.
+        if (half.folderParent >= 0) {
+            if (const std::optional<int> folder = m_tree.findChild(half.folderParent, half.name)) {
+                dropWatches(m_tree.subtree(*folder));
+            }
         }
     }
-    m_movedOut.clear();
 }
 
 void InotifyWorker::dropWatches(const std::vector<int>& wds)
 {
-    for (const int wd : wds) {
-        ::inotify_rm_watch(m_inotify.get(), wd);
-        m_tree.erase(wd);
-        m_known.forgetFolder(wd);
-    }
-    m_folderPaths.clear();
+    m_scan.dropWatches(wds);
     // A watch path nested in a dropped tree went with it.
     watchForRootsGoneWith(wds);
 }
@@ -612,22 +445,51 @@ void InotifyWorker::handleMountChange()
     for (const MountWatcher::Change& change : m_mounts.readChanges()) {
         addRecord(change.path, change.mounted ? RecordFlag::Mount : RecordFlag::Unmount);
         if (change.mounted) {
-            m_scanStack.push_back({change.path, -1, change.path, ScanMode::Watch});
+            m_scan.schedule({change.path, -1, change.path, FolderScan::Mode::Watch});
+        } else {
+            forgetUnmounted(change.path);
         }
     }
 }
 
-bool InotifyWorker::isAbove(int wd, int folder) const
+void InotifyWorker::forgetUnmounted(const std::string& mountPoint)
 {
-    // The walk is bounded, as a lost event could leave a cycle.
-    for (std::size_t steps = 0; folder >= 0 && steps < 4096; ++steps) {
-        if (folder == wd) {
-            return true;
-        }
-        const WatchTree::Entry* entry = m_tree.find(folder);
-        folder = entry ? entry->parent : -1;
+    // A volume detached while in use (umount -l) lives on, and so do its watches: their events
+    // would name paths that no longer lead to it. Nothing below the mount point is reported once
+    // its unmount is; the folder it covered is watched again.
+    std::vector<int> wds;
+    for (const int wd : m_tree.findPath(mountPoint)) {
+        const std::vector<int> below = m_tree.subtree(wd);
+        wds.insert(wds.end(), below.begin(), below.end());
     }
-    return false;
+    if (wds.empty()) {
+        return;
+    }
+    dropWatches(wds);
+    const std::vector<int> parents = m_tree.findPath(folderOf(mountPoint));
+    if (!parents.empty()) {
+        const std::string name = mountPoint.substr(mountPoint.rfind('/') + 1);
+        m_scan.schedule({mountPoint, parents.front(), name, FolderScan::Mode::Watch});
+    }
+}
+
+void InotifyWorker::sayUnreadableFolders()
+{
+    // Said once the scan is quiet, so a folder opened a moment after it was made is not counted.
+    if (!m_initialScanDone || !m_scan.isIdle()) {
+        return;
+    }
+    UnreadableFolders& unreadable = m_scan.unreadableFolders();
+    const std::optional<std::size_t> count = unreadable.countToSay();
+    if (!count) {
+        return;
+    }
+    const UnreadableFolders::Folder* const first = unreadable.first();
+    WatchWarning warning;
+    warning.kind = WatchWarning::Kind::FoldersUnreadable;
+    warning.count = *count;
+    warning.path = first->parent < 0 ? first->name : joinedPath(folderPath(first->parent), first->name);
+    m_output.handOverWarning(warning);
 }
 
 void InotifyWorker::watchForRootsGoneWith(const std::vector<int>& wds)
@@ -639,19 +501,17 @@ void InotifyWorker::scanAsNew(const std::vector<std::string>& roots)
 {
     // Everything in a watch path that has just come into being is new.
     for (const std::string& root : roots) {
-        m_scanStack.push_back({root, -1, root, ScanMode::NewFolder});
+        m_scan.schedule({root, -1, root, FolderScan::Mode::NewFolder});
     }
 }
 
-void InotifyWorker::warnWatchLimit()
+void InotifyWorker::watchLimitReached()
 {
     if (m_watchLimitWarned) {
         return;
     }
     m_watchLimitWarned = true;
-    const QString text =
-        QStringLiteral("The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
-                       "some folders under the watch paths are not watched.");
-    qCWarning(lcWatch, "%s", qPrintable(text));
-    m_output.handOverWarning(text);
+    WatchWarning warning;
+    warning.kind = WatchWarning::Kind::WatchLimitReached;
+    m_output.handOverWarning(warning);
 }

@@ -73,7 +73,7 @@ void KnownEntries::forget(int folder, std::string_view name)
 
 bool KnownEntries::read(int folder, std::string_view name, const std::string& path)
 {
-    const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
+    const std::optional<EntryState> state = readEntryStateOf(path);
     if (!state) {
         return false;
     }
@@ -83,7 +83,7 @@ bool KnownEntries::read(int folder, std::string_view name, const std::string& pa
 
 bool KnownEntries::changed(int folder, std::string_view name, const std::string& path)
 {
-    const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
+    const std::optional<EntryState> state = readEntryStateOf(path);
     if (!state) {
         return false;
     }
@@ -186,13 +186,13 @@ bool KnownEntries::isReportedAlready(int folder, std::string_view name, const st
             return false;
         }
         // The entry the comparison reported is still there: the event is about one before it.
-        const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
+        const std::optional<EntryState> state = readEntryStateOf(path);
         return state && FolderEntries::folded(state->inode) == entry->inode;
     }
     if (!entry || !(entry->marks & FolderEntries::ReportedByComparison)) {
         return false;
     }
-    const std::optional<EntryState> state = readEntryState(AT_FDCWD, path.c_str());
+    const std::optional<EntryState> state = readEntryStateOf(path);
     if (mask & (IN_CREATE | IN_MOVED_TO)) {
         // Had the reported entry gone since, its removal would have come first and forgotten it.
         return !state || FolderEntries::folded(state->inode) == entry->inode;

@@ -57,6 +57,21 @@ bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QBy
     return true;
 }
 
+bool RecordBatcher::turnRenameHalfInto(const QByteArray& path, quint32 flags)
+{
+    const auto half = std::find_if(m_records.rbegin(), m_records.rend(), [&path](const RawRecord& record) {
+        return (record.flags & RecordFlag::Renamed) && record.path == path;
+    });
+    if (half == m_records.rend()) {
+        return false;
+    }
+    half->flags = flags;
+    // The path may now have a record to merge into earlier than this one: the index is rebuilt.
+    m_mergeTarget.clear();
+    m_indexed = false;
+    return true;
+}
+
 void RecordBatcher::buildMergeIndex()
 {
     if (m_indexed) {
@@ -65,8 +80,9 @@ void RecordBatcher::buildMergeIndex()
     m_indexed = true;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         const RawRecord& record = m_records[i];
-        if (record.path && !(record.flags & RecordFlag::Renamed)) {
-            m_mergeTarget.insert(*record.path, i); // a merged batch has one such record per path
+        // A path's first record is the one later records merge into.
+        if (record.path && !(record.flags & RecordFlag::Renamed) && !m_mergeTarget.contains(*record.path)) {
+            m_mergeTarget.insert(*record.path, i);
         }
     }
 }

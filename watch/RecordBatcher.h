@@ -25,6 +25,10 @@ public:
     /// two stay adjacent. False when no half for `firstHalf` is gathered.
     bool insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path);
 
+    /// Turns the last rename half for `path` into a record with `flags` in its place (a move whose
+    /// other half never came). False when no half for `path` is gathered.
+    bool turnRenameHalfInto(const QByteArray& path, quint32 flags);
+
     bool isEmpty() const { return m_records.empty(); }
     std::size_t size() const { return m_records.size(); }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "watch/WatchWarning.h"
 
 /// Whether watching runs: after a start that succeeded, or after a stop.
 enum class WatchState { Watching, Stopped };
@@ -13,7 +13,9 @@ public:
     /// Called at the end of every start that began watching (`Watching`) and of every stop
     /// (`Stopped`), so the window can show it.
     virtual void showWatchState(WatchState state) = 0;
-    /// Shows `text` as the status label's tool tip: the latest warning of the event source (why
-    /// it could not start, or what it cannot watch), or empty after a start that succeeded.
-    virtual void setStatusToolTip(const QString& text) = 0;
+    /// Shows the latest warning of the event source (why it could not start, what it cannot watch,
+    /// what an overflow's comparison found), in the view's own words.
+    virtual void showWarning(const WatchWarning& warning) = 0;
+    /// A start succeeded: no warning stands.
+    virtual void clearWarning() = 0;
 };

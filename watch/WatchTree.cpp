@@ -81,6 +81,21 @@ std::optional<int> WatchTree::findChild(int parent, std::string_view name) const
     return std::nullopt;
 }
 
+std::vector<int> WatchTree::findPath(const std::string& path) const
+{
+    // Only folders named like the path's last name can have its path.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view lastName =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    std::vector<int> found;
+    for (const Slot& slot : m_slots) {
+        if (!slot.erased && (slot.entry.name == lastName || slot.entry.name == path) && pathOf(slot.wd) == path) {
+            found.push_back(slot.wd);
+        }
+    }
+    return found;
+}
+
 std::vector<int> WatchTree::subtree(int wd) const
 {
     std::vector<int> result{wd};

@@ -34,6 +34,9 @@ public:
     std::string pathOf(int wd) const;
     /// The descriptor of the watched folder `name` in folder `parent`, if any.
     std::optional<int> findChild(int parent, std::string_view name) const;
+    /// The descriptors of the watched folders whose path is `path` (a folder and a volume mounted
+    /// on it can both be watched).
+    std::vector<int> findPath(const std::string& path) const;
     /// `wd` and the descriptors of every watched folder below it.
     std::vector<int> subtree(int wd) const;
     /// The descriptors not visited by scan pass `pass`.

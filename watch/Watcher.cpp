@@ -37,7 +37,7 @@ void Watcher::startWatching()
     }
     connect(source.get(), &EventSource::batchReady, this, &Watcher::onBatchReady);
     connect(source.get(), &EventSource::warningRaised, this,
-            [this](const QString& text) { m_view.setStatusToolTip(text); });
+            [this](const WatchWarning& warning) { m_view.showWarning(warning); });
     connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
     m_source = std::move(source);
     if (!m_source->start(m_paths)) {
@@ -46,7 +46,7 @@ void Watcher::startWatching()
     }
     m_isWatching = true;
     // Warnings of the new source come later, through the event loop.
-    m_view.setStatusToolTip(QString());
+    m_view.clearWarning();
     m_view.showWatchState(WatchState::Watching);
 }
 

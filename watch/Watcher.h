@@ -26,7 +26,7 @@ public:
 
     /// Starts watching a copy of the current watch paths. An empty list, or a source that cannot
     /// be made, starts nothing and shows nothing; a source that does not start ends stopped, its
-    /// reason in the status tool tip. A start that succeeds clears the tool tip.
+    /// reason shown as a warning. A start that succeeds clears the warning.
     void startWatching();
     /// Stops watching, dropping records not yet delivered, and shows the stopped state.
     void stopWatching();

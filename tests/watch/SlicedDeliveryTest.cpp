@@ -42,7 +42,8 @@ public:
 class QuietView final : public WatchStatusView {
 public:
     void showWatchState(WatchState) override {}
-    void setStatusToolTip(const QString&) override {}
+    void showWarning(const WatchWarning&) override {}
+    void clearWarning() override {}
 };
 
 class SlicedDeliveryTest : public ::testing::Test {

@@ -38,9 +38,11 @@ public:
 class RecordingView final : public WatchStatusView {
 public:
     void showWatchState(WatchState state) override { states.append(state); }
-    void setStatusToolTip(const QString& text) override { toolTip = text; }
+    void showWarning(const WatchWarning& warning) override { warnings.append(warning); }
+    void clearWarning() override { warnings.clear(); }
     QList<WatchState> states;
-    QString toolTip;
+    /// The warnings shown since the last start that succeeded.
+    QList<WatchWarning> warnings;
 };
 
 inline bool writeFile(const QString& path, const QByteArray& contents = "x\n")

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -141,35 +142,57 @@ TEST_F(WatcherTest, RenameInsideReportsOldPathFirst)
     EXPECT_EQ(m_sink.events, (QList<Event>{{from, EventKind::Renamed}, {to, EventKind::Renamed}}));
 }
 
-TEST_F(WatcherTest, MoveOutOfOrIntoTheTreeGivesOneHalf)
+TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
 {
+    // The kernel tells by the cookie that no other half will come: `mv /tmp/x ~/.config/autostart/`
+    // must reach the rules.
     QTemporaryDir outside;
     ASSERT_TRUE(outside.isValid());
+    const QString trash = m_root + QStringLiteral("/data/Trash/files");
     const struct {
         const char* name;
         QString from;
         QString to;
-        QString half;
+        Event event;
     } cases[] = {
         {"out", m_root + QStringLiteral("/leaving.txt"), outside.path() + QStringLiteral("/leaving.txt"),
-         m_root + QStringLiteral("/leaving.txt")},
-        {"in", outside.path() + QStringLiteral("/arriving.txt"), m_root + QStringLiteral("/arriving.txt"),
-         m_root + QStringLiteral("/arriving.txt")},
+         {m_root + QStringLiteral("/leaving.txt"), EventKind::Deleted}},
+        {"in", outside.path() + QStringLiteral("/arriving.desktop"), m_root + QStringLiteral("/arriving.desktop"),
+         {m_root + QStringLiteral("/arriving.desktop"), EventKind::Created}},
+        {"folder out", m_root + QStringLiteral("/gone"), outside.path() + QStringLiteral("/gone"),
+         {m_root + QStringLiteral("/gone"), EventKind::Deleted}},
+        // A move into a Trash keeps its designed handling.
+        {"into the Trash", outside.path() + QStringLiteral("/old.pdf"), trash + QStringLiteral("/old.pdf"),
+         {trash + QStringLiteral("/old.pdf"), EventKind::MovedToTrash}},
     };
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&savedDataHome] {
+        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    ASSERT_TRUE(makeFolder(trash));
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/gone/inner")));
+    makeWatcher(Locations::linux().trashMarkers);
+    startAndWaitUntilWatched();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        m_watcher.reset(); // a fresh classifier each time, so the two halves cannot pair
         m_sink.events.clear();
-        ASSERT_TRUE(writeFile(testCase.from));
-        makeWatcher();
-        startAndWaitUntilWatched();
+        if (!QFileInfo::exists(testCase.from)) {
+            ASSERT_TRUE(writeFile(testCase.from));
+        }
+        ASSERT_TRUE(settle(m_root));
+        m_sink.events.clear();
 
         ASSERT_TRUE(renamePath(testCase.from, testCase.to));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_classifier->renamePending(); }, WaitMs));
-        EXPECT_EQ(m_classifier->pendingRenamePath(), testCase.half);
         ASSERT_TRUE(settle(m_root));
-        EXPECT_EQ(m_sink.events, QList<Event>());
+        EXPECT_EQ(m_sink.events, QList<Event>{testCase.event});
+        EXPECT_FALSE(m_classifier->renamePending());
     }
+    // The folder moved out is no longer watched under its old name.
+    m_sink.events.clear();
+    ASSERT_TRUE(writeFile(outside.path() + QStringLiteral("/gone/inner/later.txt")));
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(m_sink.events, QList<Event>());
 }
 
 TEST_F(WatcherTest, MoveIntoTheTrashUnderThePrivateDataFolder)
@@ -483,12 +506,20 @@ TEST_F(WatcherTest, EmptyListStartsNothing)
 
 TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
 {
-    QTemporaryDir outside;
-    ASSERT_TRUE(outside.isValid());
-    const QString leaving = m_root + QStringLiteral("/leaving.txt");
-    ASSERT_TRUE(writeFile(leaving));
+    // Put back out of the Trash, an item's new path waits for a partner.
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&savedDataHome] {
+        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
+    });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    const QString trashed = m_root + QStringLiteral("/data/Trash/files/report.pdf");
+    const QString restored = m_root + QStringLiteral("/report.pdf");
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/data/Trash/files")));
+    ASSERT_TRUE(writeFile(trashed));
+    makeWatcher(Locations::linux().trashMarkers);
     startAndWaitUntilWatched();
-    ASSERT_TRUE(renamePath(leaving, outside.path() + QStringLiteral("/leaving.txt")));
+    ASSERT_TRUE(renamePath(trashed, restored));
+    ASSERT_TRUE(waitForEvent(trashed, EventKind::MovedToTrash));
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_classifier->renamePending(); }, WaitMs));
 
     m_watcher->stopWatching();
@@ -499,7 +530,7 @@ TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
     EXPECT_EQ(m_view.states, (QList{WatchState::Watching, WatchState::Stopped, WatchState::Watching}));
     EXPECT_EQ(m_sourcesMade, 2);
     EXPECT_TRUE(m_classifier->renamePending());
-    EXPECT_EQ(m_classifier->pendingRenamePath(), leaving);
+    EXPECT_EQ(m_classifier->pendingRenamePath(), restored);
 }
 
 TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)

@@ -1,0 +1,72 @@
+#include "watch/UnreadableFolders.h"
+
+#include <algorithm>
+#include <ctime>
+
+void UnreadableFolders::add(int parent, std::string_view name, Contents contents, int wd, qint64 firstFailureNs)
+{
+    const auto kept = std::find_if(m_folders.begin(), m_folders.end(), [&](const Folder& folder) {
+        return folder.parent == parent && folder.name == name;
+    });
+    if (kept != m_folders.end()) {
+        kept->wd = wd;
+        return;
+    }
+    m_folders.push_back({parent, std::string(name), contents, firstFailureNs != 0 ? firstFailureNs : fileClockNs(), wd});
+}
+
+std::optional<UnreadableFolders::Folder> UnreadableFolders::take(int parent, std::string_view name)
+{
+    const auto kept = std::find_if(m_folders.begin(), m_folders.end(), [&](const Folder& folder) {
+        return folder.parent == parent && folder.name == name;
+    });
+    if (kept == m_folders.end()) {
+        return std::nullopt;
+    }
+    Folder folder = std::move(*kept);
+    m_folders.erase(kept);
+    return folder;
+}
+
+std::optional<UnreadableFolders::Folder> UnreadableFolders::takeWatched(int wd)
+{
+    const auto kept =
+        std::find_if(m_folders.begin(), m_folders.end(), [wd](const Folder& folder) { return folder.wd == wd; });
+    if (wd < 0 || kept == m_folders.end()) {
+        return std::nullopt;
+    }
+    Folder folder = std::move(*kept);
+    m_folders.erase(kept);
+    return folder;
+}
+
+void UnreadableFolders::forget(int parent, std::string_view name)
+{
+    std::erase_if(m_folders,
+                  [&](const Folder& folder) { return folder.parent == parent && folder.name == name; });
+}
+
+void UnreadableFolders::forgetIn(int parent)
+{
+    std::erase_if(m_folders, [parent](const Folder& folder) { return folder.parent == parent; });
+}
+
+std::optional<std::size_t> UnreadableFolders::countToSay()
+{
+    // Folders that became readable lower the mark, so a later growth is said again.
+    m_said = std::min(m_said, m_folders.size());
+    if (m_folders.size() <= m_said) {
+        return std::nullopt;
+    }
+    m_said = m_folders.size();
+    return m_said;
+}
+
+qint64 UnreadableFolders::fileClockNs()
+{
+    // File times come from the coarse clock: a finer reading could lie after the time stamped on
+    // a file made just after it.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
