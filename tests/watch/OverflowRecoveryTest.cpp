@@ -1,137 +1,19 @@
 // The engine runs in bench/watch_harness, which is paused (SIGSTOP) while more changes than the
 // kernel queue holds happen in a real temporary tree, so the queue overflows for real.
 
+#include "tests/watch/HarnessProcess.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int WaitMs = 60000;
-
-/// The kernel's queue length; never written, as it is machine-wide.
-int maxQueuedEvents()
-{
-    QFile file(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
-    const int fromKernel = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
-    return fromKernel > 0 ? fromKernel : 16384;
-}
-
-bool makeEmptyFile(const QString& path)
-{
-    // mknod gives IN_CREATE alone, with no IN_CLOSE_WRITE: one event per file.
-    return ::mknod(QFile::encodeName(path).constData(), S_IFREG | 0644, 0) == 0;
-}
-
-bool writeFile(const QString& path, const QByteArray& contents)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
-}
-
-/// Waits until process `pid` is stopped by a signal.
-bool waitUntilStopped(qint64 pid)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < WaitMs) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (stat.open(QIODevice::ReadOnly)) {
-            const QByteArray line = stat.readAll();
-            const qsizetype afterName = line.lastIndexOf(')');
-            if (afterName > 0 && line.mid(afterName + 2, 1) == "T") {
-                return true;
-            }
-        }
-        QThread::msleep(5);
-    }
-    return false;
-}
-
-/// The harness and what it printed: one "<Kind> | <path>" line per event, warnings on stderr.
-class Harness {
-public:
-    ~Harness()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(pid_t(m_process.processId()), SIGCONT);
-            m_process.kill();
-            m_process.waitForFinished(WaitMs);
-        }
-    }
-
-    bool start(const QString& root)
-    {
-        m_process.start(QStringLiteral(WATCH_HARNESS), {QStringLiteral("--latency"), QStringLiteral("0.05"), root});
-        return m_process.waitForStarted(WaitMs) && waitForError("initial scan finished");
-    }
-
-    qint64 pid() const { return m_process.processId(); }
-
-    bool waitForError(const QByteArray& text)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_error.contains(text)) {
-            if (waited.elapsed() > WaitMs || m_process.state() == QProcess::NotRunning) {
-                return false;
-            }
-            m_process.waitForReadyRead(100);
-            readAvailable();
-        }
-        return true;
-    }
-
-    bool waitForLine(const QByteArray& line)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_output.contains('\n' + line + '\n') && !m_output.startsWith(line + '\n')) {
-            if (waited.elapsed() > WaitMs || m_process.state() == QProcess::NotRunning) {
-                return false;
-            }
-            m_process.waitForReadyRead(100);
-            readAvailable();
-        }
-        return true;
-    }
-
-    const QByteArray& error() const { return m_error; }
-
-    /// The kinds reported for each path, in order.
-    QHash<QString, QStringList> eventsByPath() const
-    {
-        QHash<QString, QStringList> events;
-        for (const QByteArray& line : m_output.split('\n')) {
-            const qsizetype separator = line.indexOf(" | ");
-            if (separator > 0) {
-                events[QString::fromUtf8(line.mid(separator + 3))].append(QString::fromUtf8(line.left(separator)));
-            }
-        }
-        return events;
-    }
-
-private:
-    void readAvailable()
-    {
-        m_output += m_process.readAllStandardOutput();
-        m_error += m_process.readAllStandardError();
-    }
-
-    QProcess m_process;
-    QByteArray m_output;
-    QByteArray m_error;
-};
+using namespace harness;
 
 TEST(OverflowRecoveryTest, EveryChangeStillVisibleAfterAnOverflowIsReportedOnce)
 {
