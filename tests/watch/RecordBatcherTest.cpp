@@ -69,4 +69,15 @@ TEST(RecordBatcherTest, ASecondHalfGoesRightAfterTheLastHalfOfItsFirstPath)
                                         record("/c", Renamed), record("/d", Created)}));
 }
 
+TEST(RecordBatcherTest, ALoneHalfTurnedIntoADeletionTakesLaterRecordsOfItsPath)
+{
+    RecordBatcher batcher;
+    batcher.add("/a", Renamed);
+    batcher.add("/b", Created);
+    EXPECT_TRUE(batcher.turnRenameHalfInto("/a", Removed));
+    EXPECT_FALSE(batcher.turnRenameHalfInto("/c", Removed));
+    batcher.add("/a", Created);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed | Created), record("/b", Created)}));
+}
+
 } // namespace
