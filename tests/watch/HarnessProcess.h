@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,30 +112,12 @@ public:
 
     bool waitForError(const QByteArray& text)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_error.contains(text)) {
-            if (waited.elapsed() > WaitMs || m_process.state() == QProcess::NotRunning) {
-                return false;
-            }
-            m_process.waitForReadyRead(100);
-            readAvailable();
-        }
-        return true;
+        return waitUntil([&] { return m_error.contains(text); });
     }
 
     bool waitForLine(const QByteArray& line)
     {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_output.contains('\n' + line + '\n') && !m_output.startsWith(line + '\n')) {
-            if (waited.elapsed() > WaitMs || m_process.state() == QProcess::NotRunning) {
-                return false;
-            }
-            m_process.waitForReadyRead(100);
-            readAvailable();
-        }
-        return true;
+        return waitUntil([&] { return m_output.contains('\n' + line + '\n') || m_output.startsWith(line + '\n'); });
     }
 
     /// Creates a marker file in `folder` and waits for it: everything before it has been reported.
@@ -165,6 +148,21 @@ private:
         arguments << QStringLiteral("--latency") << QStringLiteral("0.05") << root;
         m_process.start(program, arguments);
         return m_process.waitForStarted(WaitMs) && waitForError("initial scan finished");
+    }
+
+    /// Reads what the harness prints until `done` holds; false when it ends or takes too long.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() > WaitMs || m_process.state() == QProcess::NotRunning) {
+                return false;
+            }
+            m_process.waitForReadyRead(100);
+            readAvailable();
+        }
+        return true;
     }
 
     void readAvailable()

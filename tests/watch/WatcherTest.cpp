@@ -61,6 +61,22 @@ bool gioTrash(const QString& path, const QString& home)
     return run(QStringLiteral("gio"), {QStringLiteral("trash"), path}, environment);
 }
 
+/// Makes `folder` the data folder, and so its Trash the user's, until it goes out of scope.
+class PrivateDataFolder {
+public:
+    explicit PrivateDataFolder(const QString& folder)
+        : m_saved(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    }
+    ~PrivateDataFolder() { m_saved.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", m_saved); }
+    PrivateDataFolder(const PrivateDataFolder&) = delete;
+    PrivateDataFolder& operator=(const PrivateDataFolder&) = delete;
+
+private:
+    const QByteArray m_saved;
+};
+
 class WatcherTest : public WatchFixture {
 protected:
     void SetUp() override
@@ -165,11 +181,7 @@ TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
         {"into the Trash", outside.path() + QStringLiteral("/old.pdf"), trash + QStringLiteral("/old.pdf"),
          {trash + QStringLiteral("/old.pdf"), EventKind::MovedToTrash}},
     };
-    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&savedDataHome] {
-        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
-    });
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    const PrivateDataFolder dataFolder(m_root + QStringLiteral("/data"));
     ASSERT_TRUE(makeFolder(trash));
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/gone/inner")));
     makeWatcher(Locations::linux().trashMarkers);
@@ -197,11 +209,7 @@ TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
 
 TEST_F(WatcherTest, MoveIntoTheTrashUnderThePrivateDataFolder)
 {
-    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&savedDataHome] {
-        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
-    });
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    const PrivateDataFolder dataFolder(m_root + QStringLiteral("/data"));
     const QString document = m_root + QStringLiteral("/Documents/report.pdf");
     const QString trashed = m_root + QStringLiteral("/data/Trash/files/report.pdf");
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/Documents")));
@@ -507,11 +515,7 @@ TEST_F(WatcherTest, EmptyListStartsNothing)
 TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
 {
     // Put back out of the Trash, an item's new path waits for a partner.
-    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&savedDataHome] {
-        savedDataHome.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", savedDataHome);
-    });
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_root + QStringLiteral("/data")));
+    const PrivateDataFolder dataFolder(m_root + QStringLiteral("/data"));
     const QString trashed = m_root + QStringLiteral("/data/Trash/files/report.pdf");
     const QString restored = m_root + QStringLiteral("/report.pdf");
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/data/Trash/files")));
