@@ -86,6 +86,7 @@ public:
     /// The folder watched under `wd` changed its mode: tried again if it could not be read.
     void retryUnreadableFolder(int wd);
     UnreadableFolders& unreadableFolders() { return m_unreadable; }
+    const UnreadableFolders& unreadableFolders() const { return m_unreadable; }
 
     /// Stops watching the folders `wds` and forgets what was known of them.
     void dropWatches(const std::vector<int>& wds);

@@ -20,6 +20,9 @@ namespace {
 constexpr quint64 BurstEvents = 10000;
 constexpr int QuietBeforeTrimMs = 1000;
 
+/// How often folders found unreadable are looked at while they wait to be said.
+constexpr int UnreadableCheckMs = 250;
+
 /// Folder paths kept for reuse while events come in.
 constexpr std::size_t MaxCachedFolderPaths = 4096;
 
@@ -177,11 +180,14 @@ int InotifyWorker::pollTimeoutMs() const
         m_clearMarksFromDrain != 0 || !m_moveHalves.isEmpty()) {
         return 0;
     }
+    // Folders found unreadable are said once they have stayed so for a while.
+    const int unreadableCheckMs = m_scan.unreadableFolders().hasUnsaid() ? UnreadableCheckMs : -1;
     if (m_batch.isEmpty()) {
-        return -1;
+        return unreadableCheckMs;
     }
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_batchDeadline - std::chrono::steady_clock::now());
-    return int(std::max<qint64>(0, left.count()));
+    const int batchMs = int(std::max<qint64>(0, left.count()));
+    return unreadableCheckMs < 0 ? batchMs : std::min(batchMs, unreadableCheckMs);
 }
 
 FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, const std::string& path, int folderWd,
@@ -480,7 +486,7 @@ void InotifyWorker::sayUnreadableFolders()
         return;
     }
     UnreadableFolders& unreadable = m_scan.unreadableFolders();
-    const std::optional<std::size_t> count = unreadable.countToSay();
+    const std::optional<std::size_t> count = unreadable.countToSay(std::chrono::steady_clock::now());
     if (!count) {
         return;
     }

@@ -12,7 +12,8 @@ void UnreadableFolders::add(int parent, std::string_view name, Contents contents
         kept->wd = wd;
         return;
     }
-    m_folders.push_back({parent, std::string(name), contents, firstFailureNs != 0 ? firstFailureNs : fileClockNs(), wd});
+    m_folders.push_back({parent, std::string(name), contents, firstFailureNs != 0 ? firstFailureNs : fileClockNs(), wd,
+                         std::chrono::steady_clock::now()});
 }
 
 std::optional<UnreadableFolders::Folder> UnreadableFolders::take(int parent, std::string_view name)
@@ -51,11 +52,13 @@ void UnreadableFolders::forgetIn(int parent)
     std::erase_if(m_folders, [parent](const Folder& folder) { return folder.parent == parent; });
 }
 
-std::optional<std::size_t> UnreadableFolders::countToSay()
+std::optional<std::size_t> UnreadableFolders::countToSay(std::chrono::steady_clock::time_point now)
 {
     // Folders that became readable lower the mark, so a later growth is said again.
     m_said = std::min(m_said, m_folders.size());
-    if (m_folders.size() <= m_said) {
+    const auto stayed = std::count_if(m_folders.begin(), m_folders.end(),
+                                      [now](const Folder& folder) { return folder.foundAt + SayAfter <= now; });
+    if (std::size_t(stayed) <= m_said) {
         return std::nullopt;
     }
     m_said = m_folders.size();

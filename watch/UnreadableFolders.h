@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +30,13 @@ public:
         qint64 firstFailureNs = 0;
         /// Its watch, for `Contents::Known`; -1 otherwise.
         int wd = -1;
+        /// When it was found unreadable this time.
+        std::chrono::steady_clock::time_point foundAt;
     };
+
+    /// How long a folder stays unreadable before it is said: a script that makes a folder
+    /// unreadable and opens it a moment later is no news for the user.
+    static constexpr std::chrono::seconds SayAfter{2};
 
     /// Folder `name` in folder `parent` (the watch path itself, by its path, when `parent` is -1)
     /// cannot be read; `wd` is its watch, if it has one. A folder already kept keeps its first
@@ -47,8 +54,11 @@ public:
     std::size_t size() const { return m_folders.size(); }
     /// The first folder kept, for a warning (nullptr when none).
     const Folder* first() const { return m_folders.empty() ? nullptr : &m_folders.front(); }
-    /// The number of folders to say, when more are kept than were last said; said once per growth.
-    std::optional<std::size_t> countToSay();
+    /// The number of folders to say at `now`, when more have stayed unreadable for `SayAfter` than
+    /// were last said; said once per growth.
+    std::optional<std::size_t> countToSay(std::chrono::steady_clock::time_point now);
+    /// Whether folders wait to be said (`countToSay` may say something later).
+    bool hasUnsaid() const { return m_folders.size() > m_said; }
 
     /// The clock of file times, in nanoseconds.
     static qint64 fileClockNs();

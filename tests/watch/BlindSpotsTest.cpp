@@ -174,8 +174,10 @@ TEST_F(BlindSpotsTest, NothingSlipsPastTheEngine)
          [](const QString& root, QString&) {
              return runAsUser(QStringLiteral("mkdir %1; : > %1/old.txt; chmod 0 %1").arg(quoted(root + "/locked")));
          },
-         [](const QString& root, const QString&, Harness&) {
+         [](const QString& root, const QString&, Harness& harness) {
              const QString locked = root + QStringLiteral("/locked");
+             // Said once it has stayed unreadable for a moment.
+             EXPECT_TRUE(harness.waitForError("Pathwarden: 1 folder under the watch paths cannot be read"));
              // Written while it could not be read; then it is opened and written again.
              EXPECT_TRUE(runAsUser(QStringLiteral("chmod 300 %1; : > %1/during.txt; chmod 700 %1; : > %1/after.txt")
                                        .arg(quoted(locked))));
