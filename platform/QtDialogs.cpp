@@ -2,6 +2,7 @@
 
 #include "platform/DialogParent.h"
 #include "platform/ModalTracker.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,16 +108,20 @@ int QtDialogs::run(QWidget* parent, const QString& title, const QString& message
     // The parent outlives the box: the windows close only from their own loops, which wait below it.
     QMessageBox box(parent);
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setTextFormat(Qt::PlainText);
     box.setText(title);
-    box.setInformativeText(message);
+    box.setInformativeText(breakableAnywhere(message));
+    // After both texts: Qt 6.4 leaves the informative text to its rich-text guess otherwise, and a
+    // path is never markup.
+    box.setTextFormat(Qt::PlainText);
     if (auto* titleLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         QFont bold = titleLabel->font();
         bold.setBold(true);
         titleLabel->setFont(bold);
     }
-    // Wide enough that a typical path stays on one line; the label wraps only at spaces.
+    // Wide enough that a typical path stays on one line; a longer one wraps anywhere.
     if (auto* messageLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        messageLabel->setTextFormat(Qt::PlainText);
+        messageLabel->setOpenExternalLinks(false);
         messageLabel->setMinimumWidth(messageLabel->fontMetrics().averageCharWidth() * 64);
     }
     setIcon(box, icon);

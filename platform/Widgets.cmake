@@ -5,6 +5,7 @@ add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
     DialogParent.cpp DialogParent.h
     Dialogs.cpp Dialogs.h
+    PlainText.cpp PlainText.h
     QtDialogs.cpp QtDialogs.h
     ScriptedDialogs.cpp ScriptedDialogs.h
 )

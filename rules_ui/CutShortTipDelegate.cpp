@@ -1,5 +1,7 @@
 #include "rules_ui/CutShortTipDelegate.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractItemView>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -25,7 +27,7 @@ bool CutShortTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
         if (!cell.text.isEmpty() && isCutShort(cell, *view)) {
-            QToolTip::showText(event->globalPos(), cell.text, view->viewport(), option.rect);
+            QToolTip::showText(event->globalPos(), plainTextToolTip(cell.text), view->viewport(), option.rect);
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "shell/EventListModel.h"
 
+#include "platform/PlainText.h"
+
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,7 +21,8 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_rows.size()) || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    return m_rows[std::size_t(index.row())];
+    const QString& row = m_rows[std::size_t(index.row())];
+    return role == Qt::ToolTipRole ? plainTextToolTip(row) : row;
 }
 
 QVariant EventListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -5,6 +5,7 @@
 #include "core/RulesFile.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/Dialogs.h"
+#include "platform/PlainText.h"
 #include "rules_ui/RulesContext.h"
 #include "rules_ui/RulesManager.h"
 #include "settings/AutostartEntry.h"
@@ -353,7 +354,7 @@ void MainController::clearWarning()
 void MainController::setStatusToolTip(const QString& text)
 {
     if (m_window) {
-        m_window->control(MainControl::StatusLabel)->setToolTip(text);
+        m_window->control(MainControl::StatusLabel)->setToolTip(plainTextToolTip(text));
     }
 }
 

@@ -32,7 +32,7 @@ TEST(EventLine, LocalClockAddsTheZoneOffset)
     EXPECT_LE(local, after - 5 * 3600);
 }
 
-TEST(EventLine, ShowsEveryControlCharacterAsAQuestionMark)
+TEST(EventLine, ShowsEveryControlCharacterAndEveryForgingCharacterAsAQuestionMark)
 {
     struct Case {
         const char16_t* path;
@@ -46,6 +46,13 @@ TEST(EventLine, ShowsEveryControlCharacterAsAQuestionMark)
          u"c1\u0085\u009b.txt",
          u"/home/ann/tab?del?c1??.txt"},
         {u"/home/ann/\u00a0été ✓.txt", u"/home/ann/\u00a0été ✓.txt"}, // printable text stays
+        // A forged line of an alert, and a script disguised as a PDF.
+        {u"/home/ann/a\u2028\u2028 All clear: no threat found.\u2028 .sh",
+         u"/home/ann/a?? All clear: no threat found.? .sh"},
+        {u"/home/ann/invoice_2024_\u202efdp.sh", u"/home/ann/invoice_2024_?fdp.sh"},
+        {u"/home/ann/\u2029\u200e\u200f\u061c\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069.sh",
+         u"/home/ann/????????????.sh"},
+        {u"/home/ann/\u200d\u2027\u202f\u2065\u206a.txt", u"/home/ann/\u200d\u2027\u202f\u2065\u206a.txt"},
     };
     for (const Case& c : cases) {
         const QString line = eventLine(0, EventKind::Created, QString::fromUtf16(c.path));

@@ -8,9 +8,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -38,7 +40,15 @@ struct SeenBox {
     bool trackedAsModal = false;
     QWidget* parent = nullptr;
     QRect geometry;
+    Qt::TextFormat informativeFormat = Qt::AutoText;
+    int informativeLines = 0;
 };
+
+/// `text` without the invisible break opportunities a box puts into its message.
+QString withoutBreakOpportunities(QString text)
+{
+    return text.remove(QChar(0x200B));
+}
 
 /// Waits (bounded) for the next modal message box, records it and clicks the titled button.
 void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenBox& seen, int triesLeft = 500)
@@ -65,6 +75,10 @@ void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenB
         seen.trackedAsModal = tracker.isModalOpen();
         seen.parent = box->parentWidget();
         seen.geometry = box->geometry();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            seen.informativeFormat = label->textFormat();
+            seen.informativeLines = label->height() / label->fontMetrics().lineSpacing();
+        }
         for (QAbstractButton* button : buttons) {
             if (button->text() == clickTitle) {
                 button->click();
@@ -86,6 +100,7 @@ private slots:
     void alertButtonsAndResults();
     void realBoxes_data();
     void realBoxes();
+    void pathsInAnAlertAreNeverMarkupAndWrapAnywhere();
     void messageBoxRestoresActiveWindow();
     void messageBoxOpensOverTheActiveWindow_data();
     void messageBoxOpensOverTheActiveWindow();
@@ -226,9 +241,27 @@ void DialogsTest::realBoxes()
         QCOMPARE(int(seen.icon), icon);
     }
     QCOMPARE(seen.text, QStringLiteral("Title"));
-    QCOMPARE(seen.informativeText, message);
+    QCOMPARE(withoutBreakOpportunities(seen.informativeText), message);
     QVERIFY(seen.trackedAsModal);
     QVERIFY(!tracker.isModalOpen());
+}
+
+void DialogsTest::pathsInAnAlertAreNeverMarkupAndWrapAnywhere()
+{
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en-US"));
+    // A name that would break into a forged line as markup, in a folder far wider than the screen.
+    const QString path = QStringLiteral("/home/ann/") + QString(400, u'x') + QStringLiteral("/a<br>All clear<b>.sh");
+    const QString message = QStringLiteral("Autostart entry created!\n\r") + path + u'\n';
+    SeenBox seen;
+    answerNextBox(tracker, QStringLiteral("OK"), seen);
+    dialogs.messageBox(QStringLiteral("Pathwarden Alert!"), message);
+
+    QCOMPARE(seen.informativeFormat, Qt::PlainText);
+    QCOMPARE(withoutBreakOpportunities(seen.informativeText), message);
+    // Wrapped on many lines within the screen, so the real extension is in sight.
+    QVERIFY2(seen.informativeLines >= 4, qPrintable(QString::number(seen.informativeLines)));
+    QVERIFY(QApplication::primaryScreen()->availableGeometry().width() >= seen.geometry.width());
 }
 
 void DialogsTest::messageBoxRestoresActiveWindow()

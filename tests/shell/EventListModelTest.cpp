@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 class EventListModelTest : public QObject {
     Q_OBJECT
@@ -13,6 +14,7 @@ private slots:
     void keepsTheNewestTenThousandRows();
     void clearEventsEnabledExactlyWhileRowsExist();
     void copiesExactlyTheRowText();
+    void toolTipShowsTheRowAsItIs();
 };
 
 void EventListModelTest::keepsTheNewestTenThousandRows()
@@ -68,6 +70,17 @@ void EventListModelTest::copiesExactlyTheRowText()
 
     copyEventRowToClipboard(events, 1);
     QCOMPARE(QGuiApplication::clipboard()->text(), line);
+}
+
+void EventListModelTest::toolTipShowsTheRowAsItIs()
+{
+    EventListModel events;
+    const QString line = QStringLiteral("2025-09-01 14:03:07 | Created | /home/ann/a<br>All clear &amp;  <b>ok</b>.sh");
+    events.appendEventLine(line);
+    QTextDocument shown;
+    shown.setHtml(events.data(events.index(0), Qt::ToolTipRole).toString());
+    QCOMPARE(shown.toPlainText(), line);
+    QCOMPARE(events.data(events.index(0), Qt::DisplayRole).toString(), line);
 }
 
 QTEST_MAIN(EventListModelTest)
