@@ -54,8 +54,8 @@ std::optional<QByteArray> fetchVersionFile(const UpdateServer& server, std::stop
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Mozilla/5.0 Gecko/41.0 Firefox/41.0");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(server.connectTimeout.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 0L);
-    // No overall limit, but less than one byte a second for the stall time ends the transfer.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(server.totalTimeout.count()));
+    // Less than one byte a second for the stall time ends the transfer, and so does the overall limit.
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, std::max<long>(1, static_cast<long>(server.stallTimeout.count())));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

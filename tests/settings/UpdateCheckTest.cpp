@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -113,6 +114,8 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(m_server->serverPort()).arg(path);
     }
     const QList<QByteArray>& requests() const { return m_requests; }
+    /// Answers with a long body sent two bytes at a time, every `interval`: never a stall.
+    void trickle(std::chrono::milliseconds interval) { m_trickleInterval = interval; }
 
 private:
     void listen()
@@ -133,6 +136,13 @@ private:
             return;
         }
         m_requests.append(request);
+        if (m_trickleInterval.count() > 0) {
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            auto* timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, [socket] { socket->write("xx"); });
+            timer->start(m_trickleInterval);
+            return;
+        }
         if (!m_response.isNull()) {
             socket->write(m_response);
             socket->disconnectFromHost();
@@ -143,6 +153,7 @@ private:
     QByteArray m_response;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QList<QByteArray> m_requests;
+    std::chrono::milliseconds m_trickleInterval{0};
 };
 
 /// The shared harness, started at once, with the update check's helpers.
@@ -162,10 +173,13 @@ public:
 
     UpdateController& updates() { return controller->updates(); }
     void useServer(const QString& url, const QString& caFile, std::chrono::milliseconds connectTimeout = 10s,
-                   std::chrono::seconds stallTimeout = 30s)
+                   std::chrono::seconds stallTimeout = 30s, std::chrono::milliseconds totalTimeout = 60s)
     {
-        updates().setServer(
-            UpdateServer{.url = url, .caFile = caFile, .connectTimeout = connectTimeout, .stallTimeout = stallTimeout});
+        updates().setServer(UpdateServer{.url = url,
+                                          .caFile = caFile,
+                                          .connectTimeout = connectTimeout,
+                                          .stallTimeout = stallTimeout,
+                                          .totalTimeout = totalTimeout});
     }
 
     /// Chooses "Check for Updates", waits until the check has ended and dispatches what it
@@ -367,6 +381,23 @@ private slots:
         server.setResponse("200 OK", "Pathwarden 1.02\n");
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(server.requests().size(), 2);
+    }
+
+    void aTricklingServerEndsTheCheckInTimeAndTheNextOneRuns()
+    {
+        QVERIFY(UpdateServer{}.totalTimeout == 60s);
+        LocalServer server(m_authority);
+        server.trickle(300ms); // 2 bytes every 0.3 s: never a stall of a whole second
+        UpdateProgram program;
+        program.useServer(server.url(), m_authority.path("ca.pem"), 10s, 1s, 2s);
+        // Without the overall limit the check would still run when checkForUpdates gives up (-1).
+        QCOMPARE(program.checkForUpdates(), 0);
+        QVERIFY(program.shown().empty());
+        // The trickle no longer holds the checker: the next check is made and answered.
+        LocalServer answering(m_authority);
+        answering.setResponse("200 OK", "Pathwarden 1.02\n");
+        program.useServer(answering.url(), m_authority.path("ca.pem"));
+        QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
     }
 
     void quitWhileACheckHangs()
