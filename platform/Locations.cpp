@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,35 @@ QString xdgFolder(const char* variable, const QString& homeFolder, const QString
     return homeFolder + fallback;
 }
 
+} // namespace
+
+QString homeFolderOfThisUser()
+{
+    // Without HOME (a service, `env -i`) Qt would take "/", where every save fails: the password
+    // database knows the user's home.
+    const QString fromEnvironment = qEnvironmentVariable("HOME");
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir != '\0') {
+        return QFile::decodeName(found->pw_dir);
+    }
+    return QDir::rootPath();
+}
+
+void fillInHomeVariable()
+{
+    if (qEnvironmentVariableIsEmpty("HOME")) {
+        qputenv("HOME", QFile::encodeName(homeFolderOfThisUser()));
+    }
+}
+
+namespace {
+
 QString standardFolder(QStandardPaths::StandardLocation location)
 {
     return withTrailingSlash(QStandardPaths::writableLocation(location));
@@ -46,7 +78,7 @@ QString resourcesFolderBesideExecutable()
 Locations Locations::linux()
 {
     Locations locations;
-    locations.homeFolder = withTrailingSlash(qEnvironmentVariable("HOME", QDir::homePath()));
+    locations.homeFolder = withTrailingSlash(homeFolderOfThisUser());
     locations.dataFolder = xdgFolder("XDG_DATA_HOME", locations.homeFolder, QStringLiteral(".local/share/"));
     const QString configFolder = xdgFolder("XDG_CONFIG_HOME", locations.homeFolder, QStringLiteral(".config/"));
     locations.settingsFile = configFolder + QStringLiteral("com.qelvo.Pathwarden.conf");

@@ -45,6 +45,14 @@ struct Locations {
     static Locations macos();
 };
 
+/// The user's home folder: `$HOME`, or the password database's entry for the user when HOME is
+/// unset or empty (a service, `env -i`), "/" only when neither knows one.
+QString homeFolderOfThisUser();
+
+/// Sets HOME from the password database when it is unset or empty, so that Qt's own folders and
+/// the applications Launch App starts agree with `Locations::linux()`. Call before anything else.
+void fillInHomeVariable();
+
 /// The markers of the freedesktop Trash of user `uid` whose data folder (ending in "/") is
 /// `dataFolder`: only the "files" folder of a Trash holds trashed items; its "info" folder, where
 /// the desktop renames its .trashinfo files into place, does not.

@@ -37,6 +37,7 @@ void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
 
 int main(int argc, char* argv[])
 {
+    fillInHomeVariable();
     // Kept alive as long as the application object, which holds on to them.
     QByteArrayList arguments = applicationArguments(QByteArrayList(argv, argv + argc), DisplayEnvironment::current());
     std::vector<char*> argumentPointers;

@@ -2,7 +2,11 @@
 
 #include "tests/core/QtPrinters.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 TEST(Locations, LinuxFollowsTheXdgBaseDirectories)
 {
@@ -25,4 +29,21 @@ TEST(Locations, TrashMarkersNameOnlyTheFilesFolders)
     EXPECT_EQ(freedesktopTrashMarkers(QStringLiteral("/home/ann/.local/share/"), 1000),
               (QStringList{"/home/ann/.local/share/Trash/files/", "/.Trash-1000/files/", "/.Trash/1000/files/"}));
     EXPECT_EQ(Locations::macos().trashMarkers, QStringList{"/.Trash/"});
+}
+
+TEST(Locations, WithoutHomeTheHomeFolderComesFromThePasswordDatabase)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const passwd* const entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr);
+    const QString expected = QFile::decodeName(entry->pw_dir);
+    for (const bool empty : {false, true}) {
+        empty ? qputenv("HOME", "") : qunsetenv("HOME");
+        const QString home = Locations::linux().homeFolder;
+        fillInHomeVariable();
+        const QByteArray filledIn = qgetenv("HOME");
+        qputenv("HOME", savedHome);
+        EXPECT_EQ(home, expected.endsWith(u'/') ? expected : expected + u'/') << empty;
+        EXPECT_EQ(QFile::decodeName(filledIn), expected) << empty;
+    }
 }
