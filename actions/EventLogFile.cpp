@@ -12,9 +12,10 @@
 bool appendToLogFile(const QString& logFile, const QString& eventLine)
 {
     // O_APPEND puts every write at the end and never truncates. O_NONBLOCK keeps a pipe at that
-    // name from blocking the open; anything but a regular file is left alone.
+    // name from blocking the open; anything but a regular file is left alone. A new log is
+    // private: it lists the user's file names.
     const UniqueFd fd(
-        ::open(QFile::encodeName(logFile).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666));
+        ::open(QFile::encodeName(logFile).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/UniqueFd.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -17,6 +18,9 @@
 Q_LOGGING_CATEGORY(lcFiles, "pathwarden.files")
 
 namespace {
+
+/// The random part of a temporary file's name: base 36, 13 characters (room for 64 bits).
+constexpr qsizetype TemporarySuffixLength = 13;
 
 /// Removes the temporary file when it goes out of scope, unless it was renamed into place.
 class TemporaryName {
@@ -75,11 +79,13 @@ QString saveTarget(const QString& path)
     return target.isSymLink() ? path : target.filePath();
 }
 
-/// Creates a new file beside `target` that no one else has opened: O_EXCL with a random name.
+/// Creates a new file beside `target` that no one else has opened: O_EXCL with a random name of
+/// the form that `isTemporaryFileName` recognises.
 int createTemporaryFile(const QByteArray& target, mode_t mode, QByteArray& name)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const QByteArray random = QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        name = target + '.' + random.rightJustified(TemporarySuffixLength, '0');
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
@@ -131,6 +137,36 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize, S
     }
 }
 
+bool isTemporaryFileName(QStringView name, QStringView targetName)
+{
+    if (name.size() != targetName.size() + 1 + TemporarySuffixLength || !name.startsWith(targetName) ||
+        name[targetName.size()] != u'.') {
+        return false;
+    }
+    for (const QChar c : name.sliced(targetName.size() + 1)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int removeStrayTemporaryFiles(const QString& path)
+{
+    const QFileInfo target(path);
+    const QString targetName = target.fileName();
+    const QDir folder = target.dir();
+    int removed = 0;
+    // Only regular files of exactly the writer's form: a user's "rules.dat.bak" is left alone.
+    for (const QFileInfo& entry : folder.entryInfoList({targetName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        if (!entry.isSymLink() && isTemporaryFileName(entry.fileName(), targetName) &&
+            ::unlink(QFile::encodeName(entry.filePath()).constData()) == 0) {
+            ++removed;
+        }
+    }
+    return removed;
+}
+
 bool isRegularFile(const QString& path)
 {
     struct stat status {};
@@ -152,8 +188,9 @@ bool writeFileAtomically(const QString& path, QByteArrayView contents)
     }
     const bool keepMode = exists && S_ISREG(existing.st_mode);
     QByteArray temporaryPath;
-    // Private until the old file's permissions are copied; a new file gets 0666 less the umask.
-    UniqueFd fd(createTemporaryFile(target, keepMode ? 0600 : 0666, temporaryPath));
+    // Private until the old file's permissions are copied; a new file stays private (it lists the
+    // user's folders and habits), whatever the umask that launched applications inherit.
+    UniqueFd fd(createTemporaryFile(target, 0600, temporaryPath));
     if (fd.get() < 0) {
         return fail(path, "open");
     }

@@ -19,10 +19,19 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize = 
 /// True when `path` names a regular file, or a symbolic link to one.
 bool isRegularFile(const QString& path);
 
+/// Whether `name` is of the form of the temporary files that `writeFileAtomically` makes for a
+/// target named `targetName`: the name, ".", and 13 characters of 0-9 and a-z.
+bool isTemporaryFileName(QStringView name, QStringView targetName);
+
+/// Removes the temporary files that interrupted saves of `path` left beside it (only names of
+/// exactly that form, only regular files). Returns how many it removed. Call only while no other
+/// copy of the program can be saving.
+int removeStrayTemporaryFiles(const QString& path);
+
 /// Replaces the file at `path` with exactly `contents`: written to a new file in the same folder,
 /// every write checked, flushed to disk with fsync, then renamed over the old one. A symbolic link
 /// to a regular file is followed (any other item at `path` is replaced), and an existing file's
-/// permissions are kept; a new file gets 0666 less the umask. False, with the old file untouched and no temporary file
+/// permissions are kept; a new file is private (0600). False, with the old file untouched and no temporary file
 /// left, when any step fails (a full disk, no permission, a folder at `path`); the reason is logged under
 /// pathwarden.files.
 bool writeFileAtomically(const QString& path, QByteArrayView contents);

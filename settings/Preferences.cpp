@@ -1,6 +1,7 @@
 #include "settings/Preferences.h"
 
 #include "core/SafeFile.h"
+#include "platform/Locations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,6 +69,6 @@ void Preferences::save() const
 {
     // Not through QSettings: it writes with QSaveFile, which on a full disk renames an empty
     // file over the settings. A failure is logged by the writer and changes nothing on disk.
-    QDir().mkpath(QFileInfo(m_settingsFile).path());
+    createPrivateFolder(QFileInfo(m_settingsFile).path());
     writeFileAtomically(m_settingsFile, iniText());
 }
