@@ -1,5 +1,6 @@
 #include "actions/DesktopActionRunner.h"
 
+#include "actions/ActionNotices.h"
 #include "actions/EventLogFile.h"
 #include "actions/MatchedEventList.h"
 #include "actions/ScreenFlash.h"
@@ -18,7 +19,8 @@
 #include <utility>
 
 DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
-                                         ScreenFlash& flash, DesktopLauncher& launcher, MatchedEventList& events)
+                                         ScreenFlash& flash, DesktopLauncher& launcher, MatchedEventList& events,
+                                         ActionNotices& notices)
     : m_logFile(std::move(logFile))
     , m_clock(clock)
     , m_dialogs(dialogs)
@@ -26,6 +28,7 @@ DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Di
     , m_flash(flash)
     , m_launcher(launcher)
     , m_events(events)
+    , m_notices(notices)
 {
 }
 
@@ -53,7 +56,7 @@ void DesktopActionRunner::runAction(const Rule& rule, const QString& path, Event
         launchApp(rule.actionOptions);
         return;
     case Action::LogEvent:
-        appendToLogFile(m_logFile, eventLine(now, kind, path));
+        logEvent(eventLine(now, kind, path));
         return;
     }
 }
@@ -70,6 +73,20 @@ void DesktopActionRunner::displayAlert(const QString& options, const QString& pa
     m_dialogs.activateSelf();
     m_dialogs.messageBox(QStringLiteral("Pathwarden Alert!"),
                          message + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n"));
+}
+
+void DesktopActionRunner::logEvent(const QString& line)
+{
+    const bool written = appendToLogFile(m_logFile, line);
+    if (written == !m_logFailing) {
+        return;
+    }
+    m_logFailing = !written;
+    if (m_logFailing) {
+        m_notices.logFileUnwritable(m_logFile);
+    } else {
+        m_notices.logFileWritable();
+    }
 }
 
 void DesktopActionRunner::playSound(const QString& soundFile)

@@ -2,6 +2,7 @@
 
 #include "core/ActionRunner.h"
 
+class ActionNotices;
 class Clock;
 class DesktopLauncher;
 class Dialogs;
@@ -13,9 +14,10 @@ class SoundPlayer;
 /// main thread; Display Alert and the Launch App error wait for their message box.
 class DesktopActionRunner final : public ActionRunner {
 public:
-    /// `logFile` is where Log Event appends (`Locations::logFile()`).
+    /// `logFile` is where Log Event appends (`Locations::logFile()`); `notices` hears when it
+    /// cannot be written, and when it can again.
     DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds, ScreenFlash& flash,
-                        DesktopLauncher& launcher, MatchedEventList& events);
+                        DesktopLauncher& launcher, MatchedEventList& events, ActionNotices& notices);
 
     void runAction(const Rule& rule, const QString& path, EventKind kind) override;
     void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;
@@ -25,6 +27,7 @@ private:
     void playSound(const QString& soundFile);
     void launchApp(const QString& application);
     void openFolder(const QString& folder);
+    void logEvent(const QString& line);
 
     const QString m_logFile;
     const Clock& m_clock;
@@ -33,4 +36,7 @@ private:
     ScreenFlash& m_flash;
     DesktopLauncher& m_launcher;
     MatchedEventList& m_events;
+    ActionNotices& m_notices;
+    /// Whether the last line could not be written: a failure is said once, not per line.
+    bool m_logFailing = false;
 };

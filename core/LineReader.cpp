@@ -1,6 +1,14 @@
 #include "core/LineReader.h"
 
-#include "core/SafeFile.h"
+#include "platform/UniqueFd.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,12 +101,84 @@ QStringList readLines(QByteArrayView contents)
     return lines;
 }
 
-bool readLinesFromFile(const QString& path, QStringList& lines)
+LinesRead readLinesOfFile(const QString& path, qsizetype maxLineBytes, const std::function<void(QString)>& line)
 {
-    const std::optional<QByteArray> contents = readRegularFile(path);
-    if (!contents) {
-        return false;
+    // O_NONBLOCK: opening a pipe would otherwise wait for a writer. It changes nothing for the
+    // regular files that are read.
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (fd.get() < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return LinesRead::Missing;
+        }
+        // Something is there; whether it is the user's file decides what may happen to it.
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode)
+                   ? LinesRead::Unreadable
+                   : LinesRead::NotAFile;
     }
-    lines = readLines(*contents);
-    return true;
+    if (::fstat(fd.get(), &status) != 0) {
+        return LinesRead::Unreadable;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return LinesRead::NotAFile;
+    }
+    QByteArray current;
+    bool tooLong = false;
+    bool skippedAny = false;
+    bool afterCr = false;
+    const auto endLine = [&] {
+        if (!tooLong && !current.isEmpty()) {
+            line(decodeUtf8Leniently(current));
+        }
+        current.clear();
+        tooLong = false;
+    };
+    std::vector<char> block(64 * 1024);
+    for (;;) {
+        const ssize_t length = ::read(fd.get(), block.data(), block.size());
+        if (length < 0 && errno == EINTR) {
+            continue;
+        }
+        if (length < 0) {
+            return LinesRead::Unreadable;
+        }
+        if (length == 0) {
+            break;
+        }
+        const char* const bytes = block.data();
+        ssize_t start = 0;
+        for (ssize_t at = 0; at < length; ++at) {
+            const char byte = bytes[at];
+            if (byte != '\n' && byte != '\r' && byte != '\0') {
+                continue;
+            }
+            // The LF of a CR LF ends nothing more.
+            const bool lfOfCrLf = byte == '\n' && afterCr && at == start && current.isEmpty();
+            afterCr = byte == '\r';
+            if (!lfOfCrLf) {
+                if (!tooLong) {
+                    current.append(bytes + start, at - start);
+                }
+                tooLong = tooLong || current.size() > maxLineBytes;
+                skippedAny = skippedAny || tooLong;
+                endLine();
+            }
+            start = at + 1;
+        }
+        if (start < length) {
+            afterCr = false;
+            // A line that outgrows the limit is dropped at once, not held until its end.
+            if (!tooLong) {
+                current.append(bytes + start, length - start);
+                if (current.size() > maxLineBytes) {
+                    tooLong = true;
+                    skippedAny = true;
+                    current = QByteArray();
+                }
+            }
+        }
+    }
+    endLine();
+    return skippedAny ? LinesRead::SkippedLongLines : LinesRead::Read;
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 /// Decodes UTF-8 leniently: every byte that does not begin a well-formed sequence reads as "?".
 QString decodeUtf8Leniently(QByteArrayView bytes);
 
@@ -11,6 +13,25 @@ QString decodeUtf8Leniently(QByteArrayView bytes);
 /// line needs no terminator. Empty lines are kept; a byte-order mark is not skipped.
 QStringList readLines(QByteArrayView contents);
 
-/// Reads the lines of a file. False, with `lines` untouched, when it is missing, cannot be read,
-/// or is not a regular file (a folder, a pipe, a device); never blocks.
-bool readLinesFromFile(const QString& path, QStringList& lines);
+/// What reading the lines of a file came to.
+enum class LinesRead {
+    Read,             ///< every line was handed over
+    SkippedLongLines, ///< every line but those longer than the limit, which were skipped
+    Missing,          ///< nothing is there
+    NotAFile,         ///< something is there, but not a regular file (a folder, a pipe, a device)
+    Unreadable,       ///< a regular file is there, but it cannot be opened or read whole
+};
+
+/// The longest line a list file may hold: far beyond any field the editor can write.
+inline constexpr qsizetype MaxListLineBytes = 64 * 1024;
+
+/// Reads the file at `path` a block at a time and hands `line` each of its lines that is not
+/// empty, split as `readLines` splits. A line longer than `maxLineBytes` is skipped without being
+/// held in memory. Never blocks on a pipe.
+LinesRead readLinesOfFile(const QString& path, qsizetype maxLineBytes, const std::function<void(QString)>& line);
+
+/// Whether `read` found every line of a file that is there.
+inline bool isWhole(LinesRead read)
+{
+    return read == LinesRead::Read;
+}

@@ -106,14 +106,25 @@ RuleList rulesFromLines(const QStringList& lines)
     return rules;
 }
 
+LinesRead readRulesFile(RuleList& rules, const QString& path)
+{
+    RuleList read;
+    const LinesRead result = readLinesOfFile(path, MaxListLineBytes, [&read](const QString& line) {
+        Rule rule;
+        if (parseRuleLine(line, rule)) {
+            read.append(rule);
+        }
+    });
+    if (result == LinesRead::Read || result == LinesRead::SkippedLongLines) {
+        rules = std::move(read);
+    }
+    return result;
+}
+
 bool loadRules(RuleList& rules, const QString& path)
 {
-    QStringList lines;
-    if (!readLinesFromFile(path, lines)) {
-        return false;
-    }
-    rules = rulesFromLines(lines);
-    return true;
+    const LinesRead result = readRulesFile(rules, path);
+    return result == LinesRead::Read || result == LinesRead::SkippedLongLines;
 }
 
 bool saveRules(const RuleList& rules, const QString& path)

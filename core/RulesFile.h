@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LineReader.h"
 #include "core/Rule.h"
 #include "platform/Locations.h"
 
@@ -22,8 +23,12 @@ QString ruleLine(const Rule& rule);
 /// The whole rules file for `rules`: one UTF-8 line ending in LF per rule.
 QByteArray rulesFileContents(const RuleList& rules);
 
-/// Replaces `rules` with the rules of the file at `path`. False, with `rules` untouched, when the
-/// file is missing, cannot be read or is not a regular file (a pipe there never blocks).
+/// Replaces `rules` with the rules of the file at `path` (a line too long to be a rule skipped),
+/// and says how the reading went; `rules` stays untouched when nothing could be read (a pipe
+/// there never blocks).
+LinesRead readRulesFile(RuleList& rules, const QString& path);
+
+/// `readRulesFile`, true when the file could be read.
 bool loadRules(RuleList& rules, const QString& path);
 
 /// Writes `rules` to `path` atomically. False, with the file untouched, when it cannot be written.

@@ -29,14 +29,21 @@ WatchPathList watchPathsFromLines(const QStringList& lines)
     return paths;
 }
 
+LinesRead readWatchPathsFile(WatchPathList& paths, const QString& path)
+{
+    WatchPathList read;
+    const LinesRead result =
+        readLinesOfFile(path, MaxListLineBytes, [&read](const QString& line) { read.append(line); });
+    if (result == LinesRead::Read || result == LinesRead::SkippedLongLines) {
+        paths = std::move(read);
+    }
+    return result;
+}
+
 bool readWatchPaths(WatchPathList& paths, const QString& path)
 {
-    QStringList lines;
-    if (!readLinesFromFile(path, lines)) {
-        return false;
-    }
-    paths = watchPathsFromLines(lines);
-    return true;
+    const LinesRead result = readWatchPathsFile(paths, path);
+    return result == LinesRead::Read || result == LinesRead::SkippedLongLines;
 }
 
 bool saveWatchPaths(const WatchPathList& paths, const QString& path)

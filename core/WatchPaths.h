@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LineReader.h"
 #include "platform/Locations.h"
 
 #include <QString>
@@ -21,8 +22,12 @@ QByteArray watchPathsFileContents(const WatchPathList& paths);
 /// The watch paths of a paths file's lines: every non-empty line, unchanged.
 WatchPathList watchPathsFromLines(const QStringList& lines);
 
-/// Replaces `paths` with the non-empty lines of the file at `path` (nothing trimmed). False, with
-/// `paths` untouched, when the file is missing, cannot be read or is not a regular file.
+/// Replaces `paths` with the non-empty lines of the file at `path` (nothing trimmed; a line too
+/// long to be a path skipped), and says how the reading went; `paths` stays untouched when nothing
+/// could be read.
+LinesRead readWatchPathsFile(WatchPathList& paths, const QString& path);
+
+/// `readWatchPathsFile`, true when the file could be read.
 bool readWatchPaths(WatchPathList& paths, const QString& path);
 
 /// Writes `paths` to `path` atomically. False, with the file untouched, when it cannot be written.

@@ -1,6 +1,7 @@
 #include "rules_ui/RuleEditor.h"
 
 #include "core/Action.h"
+#include "core/ListFiles.h"
 #include "core/PatternPresets.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
@@ -288,7 +289,7 @@ bool RuleEditor::save()
         m_context.rules.append(
             Rule{pattern, trigger, normaliseExtensions(extensions), reserved1, QString(), action, options});
     }
-    saveRules(m_context.rules, locations.rulesFile());
+    m_context.listFiles.saveRules(m_context.rules);
     closeRuleSheet();
     return true;
 }

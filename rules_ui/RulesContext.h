@@ -3,6 +3,7 @@
 #include "core/Rule.h"
 
 class Dialogs;
+class ListFiles;
 class FileChooser;
 class ProgramEventQueue;
 class SoundPlayer;
@@ -14,6 +15,8 @@ struct SoundChoice;
 struct RulesContext {
     RuleList& rules;
     const Locations& locations;
+    /// Where the rules are saved, unless this run keeps the rules file as it is.
+    const ListFiles& listFiles;
     ProgramEventQueue& events;
     Dialogs& dialogs;
     FileChooser& fileChooser;

@@ -1,5 +1,6 @@
 #include "rules_ui/RulesManager.h"
 
+#include "core/ListFiles.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
 #include "platform/Dialogs.h"
@@ -108,7 +109,7 @@ private:
         }
         m_context.rules.clear();
         m_window.refillRuleRows(m_context.rules);
-        installDefaultRules(m_context.rules, m_context.locations);
+        m_context.listFiles.installDefaultRules(m_context.rules);
         saveAndReload();
         updateAddButton();
     }
@@ -131,11 +132,13 @@ private:
     }
 
     /// Writes the list, reads it back (so the rows show what the file holds) and rebuilds the rows.
+    /// A rules file this run keeps as it is is neither written nor read: the list in memory stands.
     void saveAndReload()
     {
-        const QString file = m_context.locations.rulesFile();
-        saveRules(m_context.rules, file);
-        loadRules(m_context.rules, file);
+        if (!m_context.listFiles.keepsRulesFile()) {
+            m_context.listFiles.saveRules(m_context.rules);
+            loadRules(m_context.rules, m_context.locations.rulesFile());
+        }
         refillRuleRows();
     }
 

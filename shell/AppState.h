@@ -3,6 +3,7 @@
 #include "actions/DesktopActionRunner.h"
 #include "core/EventClassifier.h"
 #include "core/FileEventHandler.h"
+#include "core/ListFiles.h"
 #include "core/RuleMatcher.h"
 #include "core/WatchPaths.h"
 #include "platform/Locations.h"
@@ -11,6 +12,7 @@
 #include "settings/Preferences.h"
 #include "shell/EventListModel.h"
 #include "shell/Services.h"
+#include "shell/StatusWarnings.h"
 
 /// The process-wide state: the lists, the flags and the services, created once at start-up and
 /// passed to whoever needs them.
@@ -21,6 +23,10 @@ public:
     const Locations locations;
     const Services services;
 
+    /// The rules and watch paths files, and whether this run may write them.
+    ListFiles listFiles;
+    /// The warnings behind the status label's tool tip.
+    StatusWarnings statusWarnings;
     RuleList rules;
     WatchPathList watchPaths;
     Preferences preferences;

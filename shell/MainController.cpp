@@ -31,6 +31,7 @@ void manageRules(AppState& state, QWidget& mainWindow)
 {
     RulesContext context{state.rules,
                          state.locations,
+                         state.listFiles,
                          state.events,
                          state.services.dialogs,
                          state.services.fileChooser,
@@ -65,32 +66,43 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
     QObject::connect(&m_appearance, &AppearanceObserver::appearanceChanged, &m_appearance, [this] {
         m_state.events.post({.kind = ProgramEventKind::Custom, .id = idNumber(CustomEvent::AppearanceChanged)});
     });
+    m_statusWarningsChanged = QObject::connect(&m_state.statusWarnings, &StatusWarnings::changed,
+                                               &m_state.statusWarnings,
+                                               [this] { setStatusToolTip(m_state.statusWarnings.latest()); });
     m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
                                           m_state.services.modalTracker, *this, m_state.services.eventSources);
     m_updates = std::make_unique<UpdateController>(m_state.events, m_state.services.dialogs, m_state.services.sounds,
                                                    m_state.services.launcher);
 }
 
-MainController::~MainController() = default;
+MainController::~MainController()
+{
+    QObject::disconnect(m_statusWarningsChanged);
+}
 
 void MainController::setUp()
 {
-    loadRules(m_state.rules, m_state.locations.rulesFile());
-    if (m_state.rules.isEmpty()) {
-        installDefaultRules(m_state.rules, m_state.locations);
+    m_state.listFiles.loadRules(m_state.rules);
+    if (m_state.listFiles.keepsRulesFile()) {
+        m_state.statusWarnings.raise(StatusWarnings::Source::RulesFile, m_state.listFiles.takeNotices().join(u' '));
     }
-    loadWatchPaths(m_state.watchPaths, m_state.locations);
+    m_state.listFiles.loadWatchPaths(m_state.watchPaths);
+    if (m_state.listFiles.keepsWatchPathsFile()) {
+        m_state.statusWarnings.raise(StatusWarnings::Source::WatchPathsFile,
+                                     m_state.listFiles.takeNotices().join(u' '));
+    }
     m_state.services.dialogs.activateSelf();
 
     m_window = std::make_unique<MainWindow>(m_state.events, m_state.eventList);
+    setStatusToolTip(m_state.statusWarnings.latest());
     const QPoint pointer = QCursor::pos();
     m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
     // The click itself comes through the program event queue, like every other control's.
     keepClearEventsEnabled(m_state.eventList, *m_window->button(MainControl::ClearEvents));
 
     m_watchPathEditor =
-        std::make_unique<WatchPathEditor>(m_state.watchPaths, m_state.locations, m_state.services.dialogs,
-                                          m_state.services.fileChooser, *m_window, *m_watcher);
+        std::make_unique<WatchPathEditor>(m_state.watchPaths, m_state.locations, m_state.listFiles,
+                                          m_state.services.dialogs, m_state.services.fileChooser, *m_window, *m_watcher);
     m_watchPathEditor->refresh();
     refreshWatchingDisplay();
     if (m_state.preferences.watchAtStart() && !m_watcher->isWatching()) {
@@ -262,6 +274,20 @@ void MainController::showMainWindow()
     m_state.mainWindowHidden = false;
 }
 
+void MainController::showOnRequest()
+{
+    if (!m_window) {
+        return;
+    }
+    if (m_window->isVisible()) {
+        m_window->raise();
+        m_window->activateWindow();
+        m_state.services.dialogs.activateSelf();
+        return;
+    }
+    showMainWindow();
+}
+
 void MainController::hideMainWindow()
 {
     m_window->hide();
@@ -324,8 +350,8 @@ void MainController::shutDown()
 
 void MainController::saveLists()
 {
-    saveRules(m_state.rules, m_state.locations.rulesFile());
-    saveWatchPaths(m_state.watchPaths, m_state.locations.watchPathsFile());
+    m_state.listFiles.saveRules(m_state.rules);
+    m_state.listFiles.saveWatchPaths(m_state.watchPaths);
 }
 
 void MainController::showWatchState(WatchState state)
@@ -342,13 +368,12 @@ void MainController::showWatchState(WatchState state)
 
 void MainController::showWarning(const WatchWarning& warning)
 {
-    logWatchWarning(warning);
-    setStatusToolTip(watchWarningText(warning));
+    m_state.statusWarnings.raise(StatusWarnings::Source::Watching, watchWarningText(warning));
 }
 
 void MainController::clearWarning()
 {
-    setStatusToolTip(QString());
+    m_state.statusWarnings.clear(StatusWarnings::Source::Watching);
 }
 
 void MainController::setStatusToolTip(const QString& text)

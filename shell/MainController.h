@@ -4,6 +4,8 @@
 #include "shell/WebPage.h"
 #include "watch/WatchStatusView.h"
 
+#include <QMetaObject>
+
 #include <memory>
 
 class AppState;
@@ -31,6 +33,8 @@ public:
     void shutDown();
     /// Saves the rules and the watch paths as they stand.
     void saveLists();
+    /// Another start of the program asked for the window: it is shown (never hidden) and raised.
+    void showOnRequest();
 
     MainWindow& window() { return *m_window; }
     StatusItem& statusItem() { return *m_statusItem; }
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<Watcher> m_watcher;
     std::unique_ptr<WatchPathEditor> m_watchPathEditor;
     std::unique_ptr<UpdateController> m_updates;
+    QMetaObject::Connection m_statusWarningsChanged;
 };
 
 /// Runs the main loop until Quit, then shuts down.

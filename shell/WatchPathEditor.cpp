@@ -1,5 +1,6 @@
 #include "shell/WatchPathEditor.h"
 
+#include "core/ListFiles.h"
 #include "core/TextRules.h"
 #include "platform/Dialogs.h"
 #include "platform/FileChooser.h"
@@ -10,10 +11,11 @@
 #include <QFileInfo>
 #include <QPushButton>
 
-WatchPathEditor::WatchPathEditor(WatchPathList& paths, const Locations& locations, Dialogs& dialogs,
-                                 FileChooser& chooser, MainWindow& window, Watcher& watcher)
+WatchPathEditor::WatchPathEditor(WatchPathList& paths, const Locations& locations, const ListFiles& files,
+                                 Dialogs& dialogs, FileChooser& chooser, MainWindow& window, Watcher& watcher)
     : m_paths(paths)
     , m_locations(locations)
+    , m_files(files)
     , m_dialogs(dialogs)
     , m_chooser(chooser)
     , m_window(window)
@@ -30,7 +32,7 @@ void WatchPathEditor::addWatchPath()
     if (!chosen.isEmpty() && fitsOnOneLine(chosen)) {
         m_paths.append(chosen);
         showAppendedPaths();
-        saveWatchPaths(m_paths, m_locations.watchPathsFile());
+        m_files.saveWatchPaths(m_paths);
         m_watcher.restartIfWatching();
     }
     updateControls();
@@ -41,7 +43,7 @@ void WatchPathEditor::removeWatchPath()
     if (m_window.hasSelectedWatchPath()) {
         m_paths.removeOne(m_window.selectedWatchPath());
         m_window.refillWatchPathView(m_paths);
-        saveWatchPaths(m_paths, m_locations.watchPathsFile());
+        m_files.saveWatchPaths(m_paths);
         m_watcher.restartIfWatching();
     }
     updateControls();
@@ -57,7 +59,7 @@ void WatchPathEditor::useDefaultWatchPaths()
         return;
     }
     m_paths.clear();
-    installDefaultWatchPaths(m_paths, m_locations);
+    m_files.installDefaultWatchPaths(m_paths);
     refresh();
     // Watch what the list now shows, as Add and Remove do.
     m_watcher.restartIfWatching();
@@ -80,7 +82,7 @@ void WatchPathEditor::addDroppedPaths(const QStringList& paths)
     }
     if (added) {
         showAppendedPaths();
-        saveWatchPaths(m_paths, m_locations.watchPathsFile());
+        m_files.saveWatchPaths(m_paths);
         m_watcher.restartIfWatching();
     }
     updateControls();

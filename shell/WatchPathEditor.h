@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class Dialogs;
+class ListFiles;
 class FileChooser;
 class MainWindow;
 class Watcher;
@@ -14,9 +15,10 @@ struct Locations;
 /// drops on the list.
 class WatchPathEditor {
 public:
-    /// Edits `paths`, saved to the watch paths file of `locations`; a change restarts `watcher`.
-    WatchPathEditor(WatchPathList& paths, const Locations& locations, Dialogs& dialogs, FileChooser& chooser,
-                    MainWindow& window, Watcher& watcher);
+    /// Edits `paths`, saved through `files` to the watch paths file of `locations`; a change
+    /// restarts `watcher`.
+    WatchPathEditor(WatchPathList& paths, const Locations& locations, const ListFiles& files, Dialogs& dialogs,
+                    FileChooser& chooser, MainWindow& window, Watcher& watcher);
 
     /// "Add Watch Path...": a folder chosen with the chooser is appended and the list saved.
     void addWatchPath();
@@ -42,6 +44,7 @@ private:
 
     WatchPathList& m_paths;
     const Locations& m_locations;
+    const ListFiles& m_files;
     Dialogs& m_dialogs;
     FileChooser& m_chooser;
     MainWindow& m_window;

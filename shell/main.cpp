@@ -3,6 +3,7 @@
 #include "actions/AudioSinkSoundPlayer.h"
 #include "actions/ScreenFlash.h"
 #include "core/Clock.h"
+#include "core/SafeFile.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/DisplayServer.h"
@@ -10,6 +11,8 @@
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 #include "platform/QtDialogs.h"
+#include "platform/SingleInstance.h"
+#include "settings/AutostartEntry.h"
 #include "shell/AppState.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/MainController.h"
@@ -24,6 +27,16 @@
 #include <vector>
 
 namespace {
+
+/// Removes what interrupted saves of the program's files left beside them.
+void removeStrayTemporaryFilesOfSaves(const Locations& locations)
+{
+    const QString autostartEntry = autostartFolderBeside(locations.settingsFile) + QLatin1String(AutostartFileName);
+    for (const QString& file :
+         {locations.rulesFile(), locations.watchPathsFile(), locations.settingsFile, autostartEntry}) {
+        removeStrayTemporaryFiles(file);
+    }
+}
 
 /// Shows why the program cannot run here; the caller then quits.
 void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
@@ -57,6 +70,15 @@ int main(int argc, char* argv[])
 
     const Locations locations = Locations::linux();
     createDataFolder(locations);
+    SingleInstance instance(locations.dataFolder);
+    if (!instance.acquire()) {
+        // Another copy runs: it shows its window, and this one leaves every file as it is.
+        instance.askRunningCopyToShow();
+        return 0;
+    }
+    // Only now: no other copy can be in the middle of a save.
+    removeStrayTemporaryFilesOfSaves(locations);
+    instance.listen();
     // Alerts and message boxes show it, as do the windows.
     QApplication::setWindowIcon(loadApplicationIcon(locations.resourcesFolder));
 
@@ -78,6 +100,7 @@ int main(int argc, char* argv[])
     }
 
     MainController controller(state, appearance);
+    QObject::connect(&instance, &SingleInstance::showRequested, [&controller] { controller.showOnRequest(); });
     state.preferences.load();
     controller.setUp();
 

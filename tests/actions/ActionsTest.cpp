@@ -39,7 +39,7 @@ Rule ruleFor(const QString& action, const QString& options, const QString& patte
 /// The runner with recording doubles for everything but the log file.
 struct Fixture {
     explicit Fixture(const QString& logFile, SoundPlayer* soundPlayer = nullptr)
-        : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher, events)
+        : runner(logFile, clock, dialogs, soundPlayer ? *soundPlayer : sounds, flash, launcher, events, notices)
     {
     }
     TickingClock clock;
@@ -49,6 +49,7 @@ struct Fixture {
     RecordingFlash flash;
     RecordingLauncher launcher;
     RecordingEventList events;
+    RecordingNotices notices;
     DesktopActionRunner runner;
 };
 
@@ -215,8 +216,11 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened()
     Fixture fixture(logFile);
 
     fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/x"), EventKind::Created);
+    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/y"), EventKind::Created);
 
     QVERIFY(fixture.dialogs.shown().empty());
+    // Said once, not once per lost line.
+    QCOMPARE(fixture.notices.calls, QStringList{QStringLiteral("unwritable ") + logFile});
     const QFileInfo after(logFile);
     if (what == QLatin1String("read-only")) {
         QCOMPARE(fileBytes(logFile), QByteArray("kept\n"));
@@ -245,6 +249,10 @@ void ActionsTest::logEventOnAFullDiskAppendsWholeLinesOnly()
     QCOMPARE(fileBytes(logFile), QByteArray("kept\n"));
     fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::Deleted);
     QCOMPARE(fileBytes(logFile), QByteArray("kept\n2025-09-01 14:03:08 | Deleted | /tmp/b\n"));
+    // A loss is said again only after a line got through in between.
+    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created);
+    const QString unwritable = QStringLiteral("unwritable ") + logFile;
+    QCOMPARE(fixture.notices.calls, (QStringList{unwritable, QStringLiteral("writable"), unwritable}));
 }
 
 void ActionsTest::launchApp_data()

@@ -32,7 +32,7 @@ constexpr int LaunchWaitMs = 20000;
 /// The runner with the real launcher and recording doubles for the rest.
 struct Fixture {
     Fixture()
-        : runner(QString(), clock, dialogs, sounds, flash, launcher, events)
+        : runner(QString(), clock, dialogs, sounds, flash, launcher, events, notices)
     {
     }
     FixedClock clock;
@@ -42,6 +42,7 @@ struct Fixture {
     RecordingFlash flash;
     SystemDesktopLauncher launcher;
     RecordingEventList events;
+    RecordingNotices notices;
     DesktopActionRunner runner;
 
     void launch(const QString& application)

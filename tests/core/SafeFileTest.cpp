@@ -106,10 +106,11 @@ TEST_F(SafeFileTest, ReplacingKeepsPermissionsAndLinksAndLeavesNothingBehind)
     EXPECT_EQ(fileBytes(path("private")), "new");
     EXPECT_EQ(permissions(path("private")), 0640u);
 
+    // A new file is private whatever the umask, and the umask stays as it was.
     const mode_t oldMask = ::umask(022);
     EXPECT_TRUE(writeFileAtomically(path("created"), "fresh"));
-    ::umask(oldMask);
-    EXPECT_EQ(permissions(path("created")), 0644u);
+    EXPECT_EQ(::umask(oldMask), mode_t(022));
+    EXPECT_EQ(permissions(path("created")), 0600u);
 
     // A linked file (kept with the user's other dotfiles, say) is written through the link.
     ASSERT_TRUE(QFile::link(path("created"), path("link")));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ActionNotices.h"
 #include "actions/MatchedEventList.h"
 #include "actions/ScreenFlash.h"
 #include "actions/SoundPlayer.h"
@@ -27,6 +28,14 @@ class RecordingEventList final : public MatchedEventList {
 public:
     void appendEventLine(const QString& line) override { lines << line; }
     QStringList lines;
+};
+
+/// Records what the actions would tell the user beside the events.
+class RecordingNotices final : public ActionNotices {
+public:
+    void logFileUnwritable(const QString& logFile) override { calls << QStringLiteral("unwritable ") + logFile; }
+    void logFileWritable() override { calls << QStringLiteral("writable"); }
+    QStringList calls;
 };
 
 /// Counts flashes instead of flashing.

@@ -1,5 +1,6 @@
-// Rules and paths files far larger than the program writes load whole and correctly; how fast
-// is measured by bench/files_bench.cpp.
+// Rules and paths files far larger than the program writes load correctly: every line that can
+// be a rule or a path, and no line longer than 64 KiB, which is skipped without being held; how
+// fast is measured by bench/files_bench.cpp.
 #include "core/RulesFile.h"
 #include "core/WatchPaths.h"
 #include "tests/robustness/LargeRulesFiles.h"
@@ -42,17 +43,17 @@ TEST_F(LargeFilesTest, HundredThousandRuleLines)
     EXPECT_EQ(reloaded, rules);
 }
 
-TEST_F(LargeFilesTest, OneTenMegabyteLine)
+TEST_F(LargeFilesTest, ATenMegabyteLineIsSkippedAndTheOtherRulesKept)
 {
-    const QString path = writeFile(oneLongLineFile(10 * 1024 * 1024));
+    const QString path = writeFile(manyRulesFile(2) + oneLongLineFile(10 * 1024 * 1024) + manyRulesFile(1) +
+                                   oneLongLineFile(MaxListLineBytes + 1) + oneLongLineFile(MaxListLineBytes - 100));
     RuleList rules;
-    ASSERT_TRUE(loadRules(rules, path));
-    ASSERT_EQ(rules.size(), 1);
-    EXPECT_EQ(rules[0].filePattern, "/home/*/Downloads/*");
-    EXPECT_EQ(rules[0].action, "Display Alert");
-    EXPECT_EQ(rules[0].actionOptions, "Too long");
-    EXPECT_TRUE(rules[0].extensions.startsWith(QStringLiteral(".ext0,.ext1,")));
-    EXPECT_GT(rules[0].extensions.size(), 10 * 1000 * 1000);
+    EXPECT_EQ(readRulesFile(rules, path), LinesRead::SkippedLongLines);
+    ASSERT_EQ(rules.size(), 4);
+    EXPECT_EQ(rules[2].filePattern, "/home/*/Projects/p0/*");
+    // A line just under the limit is a rule like any other.
+    EXPECT_EQ(rules[3].actionOptions, "Too long");
+    EXPECT_GT(rules[3].extensions.size(), MaxListLineBytes - 200);
 }
 
 TEST_F(LargeFilesTest, WatchPathsFileOfOneTenMegabyteLineAndManyLines)
@@ -64,8 +65,8 @@ TEST_F(LargeFilesTest, WatchPathsFileOfOneTenMegabyteLineAndManyLines)
     }
     const QString path = writeFile(longLine + manyLines);
     WatchPathList paths;
-    ASSERT_TRUE(readWatchPaths(paths, path));
-    ASSERT_EQ(paths.size(), 100'001);
-    EXPECT_EQ(paths[0].size(), longLine.size() - 1);
+    EXPECT_EQ(readWatchPathsFile(paths, path), LinesRead::SkippedLongLines);
+    ASSERT_EQ(paths.size(), 100'000);
+    EXPECT_EQ(paths.first(), "/home/ann/folder0/");
     EXPECT_EQ(paths.last(), "/home/ann/folder99999/");
 }

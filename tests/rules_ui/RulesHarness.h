@@ -4,6 +4,7 @@
 // sounds. A test lists steps; each runs while a window's loop waits with nothing queued, so
 // every step sees the previous step's events handled.
 
+#include "core/ListFiles.h"
 #include "core/RulesFile.h"
 #include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
@@ -43,7 +44,8 @@ class RulesHarness {
 public:
     RulesHarness()
         : locations(rulesLocations(home.path() + u'/'))
-        , context{rules, locations, events, dialogs, chooser, sounds, soundChoice, quitRequested}
+        , listFiles(locations)
+        , context{rules, locations, listFiles, events, dialogs, chooser, sounds, soundChoice, quitRequested}
     {
         createDataFolder(locations);
         mainWindow.setObjectName(QStringLiteral("MainWindow"));
@@ -143,6 +145,7 @@ public:
 
     QTemporaryDir home;
     const Locations locations;
+    ListFiles listFiles;
     ModalTracker tracker;
     ScriptedDialogs dialogs{tracker};
     ScriptedFileChooser chooser;

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
 
@@ -107,7 +108,9 @@ private slots:
             QHelpEvent help(QEvent::ToolTip, place, list.viewport()->mapToGlobal(place));
             QApplication::sendEvent(list.viewport(), &help);
             // Every cell's text is unique, so the tip shows this text only when this cell put it there.
-            QCOMPARE(QToolTip::isVisible() && QToolTip::text() == text, tip);
+            QTextDocument shown; // the tip is markup that shows the text as it is
+            shown.setHtml(QToolTip::text());
+            QCOMPARE(QToolTip::isVisible() && shown.toPlainText() == text, tip);
             QToolTip::hideText();
             harness.closeWindow();
         });

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/LineReader.h"
+#include "core/Rule.h"
+#include "core/WatchPaths.h"
+#include "platform/Locations.h"
+
+#include <QString>
+#include <QStringList>
+
+/// The rules file and the watch paths file of this run, and whether the run may write them. A
+/// file that is there but could not be read whole (no permission, a line too long to be kept) is
+/// the user's data: the run goes on with what could be read, or with the defaults, in memory,
+/// never writes that file, and says so once.
+class ListFiles {
+public:
+    explicit ListFiles(const Locations& locations);
+
+    /// Reads the rules; the defaults when none could be read, saved unless the file is kept.
+    void loadRules(RuleList& rules);
+    /// Reads the watch paths; the defaults when none could be read, saved unless the file is kept.
+    void loadWatchPaths(WatchPathList& paths);
+
+    /// Writes the rules file; false, writing nothing, when it fails or the file is kept.
+    bool saveRules(const RuleList& rules) const;
+    /// Writes the watch paths file; false, writing nothing, when it fails or the file is kept.
+    bool saveWatchPaths(const WatchPathList& paths) const;
+    /// Appends the default rules to `rules` (an empty list) and saves them.
+    void installDefaultRules(RuleList& rules) const;
+    /// Appends the default watch paths to `paths` (an empty list) and saves them.
+    void installDefaultWatchPaths(WatchPathList& paths) const;
+
+    bool keepsRulesFile() const { return m_keepRulesFile; }
+    bool keepsWatchPathsFile() const { return m_keepWatchPathsFile; }
+    /// What is to be said of the files kept, each once; empty afterwards.
+    QStringList takeNotices();
+
+private:
+    /// Whether the file of `list` at `path`, read as `read`, is kept; notes what to say of it.
+    bool keep(LinesRead read, const QString& list, const QString& path);
+
+    const Locations& m_locations;
+    bool m_keepRulesFile = false;
+    bool m_keepWatchPathsFile = false;
+    QStringList m_notices;
+};

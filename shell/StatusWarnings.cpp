@@ -1,0 +1,45 @@
+#include "shell/StatusWarnings.h"
+
+#include "core/EventLine.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace {
+
+// Its name is the program's, so the default message handler prints "Pathwarden: <text>".
+Q_LOGGING_CATEGORY(lcStatus, "Pathwarden", QtWarningMsg)
+
+} // namespace
+
+void StatusWarnings::raise(Source source, const QString& text)
+{
+    qCWarning(lcStatus, "%s", qPrintable(text));
+    std::erase_if(m_standing, [source](const Standing& standing) { return standing.source == source; });
+    m_standing.push_back({source, text});
+    emit changed();
+}
+
+void StatusWarnings::clear(Source source)
+{
+    if (std::erase_if(m_standing, [source](const Standing& standing) { return standing.source == source; }) > 0) {
+        emit changed();
+    }
+}
+
+QString StatusWarnings::latest() const
+{
+    return m_standing.empty() ? QString() : m_standing.back().text;
+}
+
+void StatusWarnings::logFileUnwritable(const QString& logFile)
+{
+    raise(Source::LogFile, QStringLiteral("Log Event cannot write to %1: events are not logged until it can.")
+                               .arg(printablePath(logFile)));
+}
+
+void StatusWarnings::logFileWritable()
+{
+    clear(Source::LogFile);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "actions/ActionNotices.h"
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+/// The warnings that stand for the status label's tool tip: each is said once on standard error
+/// ("Pathwarden: ...") when raised, and the tool tip shows the latest one still standing.
+class StatusWarnings final : public QObject, public ActionNotices {
+    Q_OBJECT
+public:
+    /// Where a warning comes from; a source has at most one standing warning.
+    enum class Source { Watching, RulesFile, WatchPathsFile, LogFile, OtherCopy };
+
+    using QObject::QObject;
+
+    /// Says `text` and lets it stand, in place of what `source` said before.
+    void raise(Source source, const QString& text);
+    /// What `source` said no longer stands.
+    void clear(Source source);
+    /// The latest warning still standing; empty when none does.
+    QString latest() const;
+
+    void logFileUnwritable(const QString& logFile) override;
+    void logFileWritable() override;
+
+signals:
+    /// `latest` may have changed.
+    void changed();
+
+private:
+    struct Standing {
+        Source source;
+        QString text;
+    };
+    std::vector<Standing> m_standing;
+};
