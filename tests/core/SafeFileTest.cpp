@@ -181,3 +181,24 @@ TEST(SafeFileFullDisk, RulesAndPathsKeepTheirOldBytes)
         EXPECT_NE(fileBytes(file), old);
     }
 }
+
+TEST_F(SafeFileTest, StrayTemporaryFilesOfInterruptedSavesAreRemovedAndNothingElse)
+{
+    // Left by saves killed midway, in the writer's exact form; beside them the user's own files.
+    const QStringList strays{"rules.dat.0123456789abc", "rules.dat.zzzzzzzzzzzzz"};
+    const QStringList kept{"rules.dat",          "rules.dat.bak",           "rules.dat.0123456789ab",
+                           "rules.dat.0123456789ABC", "rules.dat.0123456789abcd", "other.dat.0123456789abc"};
+    for (const QString& name : strays + kept) {
+        ASSERT_TRUE(writeBytes(m_folder.filePath(name), "x"));
+    }
+    ASSERT_TRUE(QDir(m_folder.path()).mkdir(QStringLiteral("rules.dat.aaaaaaaaaaaaa")));
+
+    EXPECT_EQ(removeStrayTemporaryFiles(path("rules.dat")), 2);
+    QStringList expected = kept + QStringList{QStringLiteral("rules.dat.aaaaaaaaaaaaa")};
+    expected.sort();
+    EXPECT_EQ(filesIn(m_folder.path()), expected);
+
+    // What the writer makes is of that form: a save whose rename fails leaves its file behind
+    // only in a crash, so the form is checked on the name the writer would give.
+    EXPECT_TRUE(isTemporaryFileName(u"Pathwarden_rules.dat.00000000000zz", u"Pathwarden_rules.dat"));
+}

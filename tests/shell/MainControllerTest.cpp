@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <memory>
@@ -300,6 +301,29 @@ private slots:
         QVERIFY(!program.watching());
         QCOMPARE(fileBytes(program.locations.rulesFile()), QByteArray("/a/*|Deleted|.png|||Log Event|\n"));
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/one\n/two\n"));
+    }
+
+    void aRulesFileThatCannotBeReadWholeIsKeptAndSaidInTheToolTip()
+    {
+        MainProgram program;
+        const QByteArray rules = "/a/*|Deleted||||Log Event|\n" + QByteArray(70 * 1024, 'x') + '\n';
+        writeBytes(program.locations.rulesFile(), rules);
+        program.start();
+        QCOMPARE(program.state.rules.size(), 1);
+        const auto toolTip = [&program] {
+            QTextDocument shown;
+            shown.setHtml(program.window().control(MainControl::StatusLabel)->toolTip());
+            return shown.toPlainText();
+        };
+        QVERIFY2(toolTip().contains(QStringLiteral("longer than 64 KiB")), qPrintable(toolTip()));
+        // Watching starts and the notice still stands; quitting does not write the file.
+        program.click(MainControl::Start);
+        QVERIFY(program.watching());
+        QVERIFY2(toolTip().contains(QStringLiteral("longer than 64 KiB")), qPrintable(toolTip()));
+        program.state.events.post(
+            {.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(MenuId::Quit)});
+        runMainLoop(program.state, *program.controller);
+        QCOMPARE(fileBytes(program.locations.rulesFile()), rules);
     }
 
     void addingAndRemovingWatchPaths()
