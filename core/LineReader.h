@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 /// Decodes UTF-8 leniently: every byte that does not begin a well-formed sequence reads as "?".
 QString decodeUtf8Leniently(QByteArrayView bytes);
@@ -30,8 +31,22 @@ inline constexpr qsizetype MaxListLineBytes = 64 * 1024;
 /// held in memory. Never blocks on a pipe.
 LinesRead readLinesOfFile(const QString& path, qsizetype maxLineBytes, const std::function<void(QString)>& line);
 
-/// Whether `read` found every line of a file that is there.
-inline bool isWhole(LinesRead read)
+/// Whether `read` found lines: the whole file, or all of it but the lines too long.
+inline bool foundLines(LinesRead read)
 {
-    return read == LinesRead::Read;
+    return read == LinesRead::Read || read == LinesRead::SkippedLongLines;
+}
+
+/// Reads the file at `path` as `readLinesOfFile` does, with lines of at most `MaxListLineBytes`,
+/// putting each line into a fresh list with `add(list, line)`; `list` becomes that list when lines
+/// were found, and stays untouched otherwise.
+template <typename List, typename Add> LinesRead replaceWithLinesOfFile(List& list, const QString& path, Add add)
+{
+    List read;
+    const LinesRead result =
+        readLinesOfFile(path, MaxListLineBytes, [&read, &add](const QString& line) { add(read, line); });
+    if (foundLines(result)) {
+        list = std::move(read);
+    }
+    return result;
 }

@@ -108,23 +108,17 @@ RuleList rulesFromLines(const QStringList& lines)
 
 LinesRead readRulesFile(RuleList& rules, const QString& path)
 {
-    RuleList read;
-    const LinesRead result = readLinesOfFile(path, MaxListLineBytes, [&read](const QString& line) {
+    return replaceWithLinesOfFile(rules, path, [](RuleList& read, const QString& line) {
         Rule rule;
         if (parseRuleLine(line, rule)) {
             read.append(rule);
         }
     });
-    if (result == LinesRead::Read || result == LinesRead::SkippedLongLines) {
-        rules = std::move(read);
-    }
-    return result;
 }
 
 bool loadRules(RuleList& rules, const QString& path)
 {
-    const LinesRead result = readRulesFile(rules, path);
-    return result == LinesRead::Read || result == LinesRead::SkippedLongLines;
+    return foundLines(readRulesFile(rules, path));
 }
 
 bool saveRules(const RuleList& rules, const QString& path)

@@ -31,19 +31,12 @@ WatchPathList watchPathsFromLines(const QStringList& lines)
 
 LinesRead readWatchPathsFile(WatchPathList& paths, const QString& path)
 {
-    WatchPathList read;
-    const LinesRead result =
-        readLinesOfFile(path, MaxListLineBytes, [&read](const QString& line) { read.append(line); });
-    if (result == LinesRead::Read || result == LinesRead::SkippedLongLines) {
-        paths = std::move(read);
-    }
-    return result;
+    return replaceWithLinesOfFile(paths, path, [](WatchPathList& read, const QString& line) { read.append(line); });
 }
 
 bool readWatchPaths(WatchPathList& paths, const QString& path)
 {
-    const LinesRead result = readWatchPathsFile(paths, path);
-    return result == LinesRead::Read || result == LinesRead::SkippedLongLines;
+    return foundLines(readWatchPathsFile(paths, path));
 }
 
 bool saveWatchPaths(const WatchPathList& paths, const QString& path)
