@@ -10,4 +10,6 @@ public:
     virtual void logFileUnwritable(const QString& logFile) = 0;
     /// A line reached the log file again after it could not be written.
     virtual void logFileWritable() = 0;
+    /// `count` alerts of one delivery of events were skipped at the user's request.
+    virtual void alertsSkipped(int count) = 0;
 };

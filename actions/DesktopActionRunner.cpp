@@ -68,11 +68,35 @@ void DesktopActionRunner::recordMatchedEvent(const QString& path, EventKind kind
 
 void DesktopActionRunner::displayAlert(const QString& options, const QString& path)
 {
+    if (m_skippingAlerts) {
+        ++m_skippedAlerts;
+        return;
+    }
     const QString message = options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
     m_sounds.playSystemSound(SystemSound::Alert);
     m_dialogs.activateSelf();
-    m_dialogs.messageBox(QStringLiteral("Pathwarden Alert!"),
-                         message + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n"));
+    m_showingAlert = true;
+    m_dialogs.showEventAlert(QStringLiteral("Pathwarden Alert!"),
+                             message + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n"));
+    m_showingAlert = false;
+}
+
+void DesktopActionRunner::skipRemainingAlerts()
+{
+    if (!m_showingAlert) {
+        return;
+    }
+    m_skippingAlerts = true;
+    m_dialogs.closeEventAlert();
+}
+
+void DesktopActionRunner::deliveryEnded()
+{
+    if (m_skippedAlerts > 0) {
+        m_notices.alertsSkipped(m_skippedAlerts);
+    }
+    m_skippingAlerts = false;
+    m_skippedAlerts = 0;
 }
 
 void DesktopActionRunner::logEvent(const QString& line)

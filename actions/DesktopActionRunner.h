@@ -22,6 +22,15 @@ public:
     void runAction(const Rule& rule, const QString& path, EventKind kind) override;
     void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;
 
+    /// Whether a Display Alert box is open now.
+    bool isShowingAlert() const { return m_showingAlert; }
+    /// Closes the open alert at once; the rest of the delivery shows no alert and plays no alert
+    /// sound, while every other action still runs.
+    void skipRemainingAlerts();
+    /// A delivery of events has been handled: the next one shows its alerts again. Skipped
+    /// alerts are told to the notices, with their count.
+    void deliveryEnded();
+
 private:
     void displayAlert(const QString& options, const QString& path);
     void playSound(const QString& soundFile);
@@ -39,4 +48,7 @@ private:
     ActionNotices& m_notices;
     /// Whether the last line could not be written: a failure is said once, not per line.
     bool m_logFailing = false;
+    bool m_showingAlert = false;
+    bool m_skippingAlerts = false;
+    int m_skippedAlerts = 0;
 };

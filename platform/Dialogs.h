@@ -83,6 +83,13 @@ public:
     /// window that was active before is active again afterwards.
     virtual MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) = 0;
 
+    /// Shows the box of a Display Alert action (OK only, the program's icon) and waits. It has no
+    /// parent and does not block the program's other windows or its tray icon, whose menu can
+    /// close it (`closeEventAlert`).
+    virtual void showEventAlert(const QString& title, const QString& message) = 0;
+    /// Closes the open `showEventAlert` box, if any, as if OK was clicked.
+    virtual void closeEventAlert() = 0;
+
     /// Brings the program's windows to the front.
     virtual void activateSelf() = 0;
 };

@@ -10,6 +10,16 @@ enum class ProgramEventKind {
     FilesDropped,    ///< items dropped on control `id`; their paths in `paths`
     WindowClose,     ///< the window manager's close button of window `windowId`
     Custom,          ///< a program-posted event; `id` is its number
+    TrayMenu,        ///< an item of the tray icon's menu; `id` is a `TrayAction`
+};
+
+/// The items of the tray icon's menu that act through the program's loops.
+enum class TrayAction {
+    ShowWindow,
+    HideWindow,
+    StartWatching,
+    StopWatching,
+    Quit,
 };
 
 /// The program's windows.

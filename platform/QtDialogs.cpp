@@ -79,6 +79,20 @@ MessageBoxResult QtDialogs::messageBox(const QString& title, const QString& mess
     return static_cast<MessageBoxResult>(result);
 }
 
+void QtDialogs::showEventAlert(const QString& title, const QString& message)
+{
+    constexpr int ok = static_cast<int>(MessageBoxResult::Ok);
+    // Without a parent: it belongs to no window, and so blocks none, nor the tray icon.
+    run(nullptr, title, message, DialogIcon::Standard, {{QMessageBox::tr("OK"), ok}}, ok, std::nullopt, ok, true);
+}
+
+void QtDialogs::closeEventAlert()
+{
+    if (m_eventAlert) {
+        m_eventAlert->done(QDialog::Accepted);
+    }
+}
+
 void QtDialogs::activateSelf()
 {
     QWidget* toActivate = QApplication::activeWindow();
@@ -98,7 +112,7 @@ void QtDialogs::activateSelf()
 
 int QtDialogs::run(QWidget* parent, const QString& title, const QString& message, DialogIcon icon,
                    const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult,
-                   int fallback)
+                   int fallback, bool eventAlert)
 {
     if (m_tracker.isClosingForQuit()) {
         return fallback;
@@ -145,6 +159,12 @@ int QtDialogs::run(QWidget* parent, const QString& title, const QString& message
 
     // done(), not close(): a box that must be answered with a button ignores close.
     QObject::connect(&m_tracker, &ModalTracker::closeRequested, &box, [&box] { box.done(QDialog::Rejected); });
+    // Modal to its own window only: the tray icon and its menu go on working while a box is
+    // open (a box without a parent blocks no other window). The program's flow still waits here.
+    box.setWindowModality(Qt::WindowModal);
+    if (eventAlert) {
+        m_eventAlert = &box;
+    }
     box.exec();
     for (const auto& [pushButton, result] : added) {
         if (box.clickedButton() == pushButton) {

@@ -45,6 +45,11 @@ MessageBoxResult ScriptedDialogs::messageBox(const QString& title, const QString
     return static_cast<MessageBoxResult>(run(std::move(dialog)));
 }
 
+void ScriptedDialogs::showEventAlert(const QString& title, const QString& message)
+{
+    messageBox(title, message);
+}
+
 void ScriptedDialogs::activateSelf()
 {
     m_shown.push_back(ShownDialog{});

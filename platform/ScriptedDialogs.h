@@ -41,7 +41,14 @@ public:
     AlertButton showAlert(const QString& title, const QString& message, AlertButton defaultButton,
                           const QString& button1Title, const QString& button2Title) override;
     MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) override;
+    /// Recorded as a message box with only OK.
+    void showEventAlert(const QString& title, const QString& message) override;
+    /// Counted in `eventAlertsClosed`.
+    void closeEventAlert() override { ++m_eventAlertsClosed; }
     void activateSelf() override;
+
+    /// How many times the open event alert was closed from outside.
+    int eventAlertsClosed() const { return m_eventAlertsClosed; }
 
 private:
     int run(ShownDialog dialog);
@@ -51,4 +58,5 @@ private:
     std::deque<int> m_answers;
     std::function<void(const ShownDialog&)> m_whileOpen;
     std::vector<ShownDialog> m_shown;
+    int m_eventAlertsClosed = 0;
 };

@@ -6,6 +6,7 @@ add_library(pathwarden_platform STATIC
     DialogParent.cpp DialogParent.h
     Dialogs.cpp Dialogs.h
     PlainText.cpp PlainText.h
+    RestoreWindow.cpp RestoreWindow.h
     QtDialogs.cpp QtDialogs.h
     ScriptedDialogs.cpp ScriptedDialogs.h
 )

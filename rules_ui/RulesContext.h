@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/Rule.h"
+#include "platform/ProgramEvent.h"
+
+#include <functional>
 
 class Dialogs;
 class ListFiles;
@@ -24,4 +27,7 @@ struct RulesContext {
     SoundChoice& soundChoice;
     /// Set when the program must end (a quit signal); the windows' loops then close at once.
     const bool& quitRequested;
+    /// Hands the program a tray click or a tray menu choice that the windows' loops took from the
+    /// queue: the tray works while they run. May be empty.
+    std::function<void(const ProgramEvent&)> passToProgram = {};
 };

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -97,6 +98,16 @@ int RulesWindow::selectedRow() const
 void RulesWindow::setRemainingText(const QString& text)
 {
     m_label->setText(text);
+}
+
+void RulesWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window as its close button does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Rules});
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RulesWindow::closeEvent(QCloseEvent* event)

@@ -23,11 +23,17 @@
 #include <QCursor>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTimer>
 
 namespace {
 
-/// Opens the rules window over the main window; returns when it is closed.
-void manageRules(AppState& state, QWidget& mainWindow)
+/// How long the first placement waits for the window manager's frame: tries and their interval.
+constexpr int FramePlacementTries = 20;
+constexpr int FramePlacementStepMs = 50;
+
+/// Opens the rules window over the main window; returns when it is closed. Tray clicks and tray
+/// menu choices its loops take go to `passToProgram`.
+void manageRules(AppState& state, QWidget& mainWindow, const std::function<void(const ProgramEvent&)>& passToProgram)
 {
     RulesContext context{state.rules,
                          state.locations,
@@ -37,7 +43,8 @@ void manageRules(AppState& state, QWidget& mainWindow)
                          state.services.fileChooser,
                          state.services.sounds,
                          state.soundChoice,
-                         state.quitRequested};
+                         state.quitRequested,
+                         passToProgram};
     openRulesWindow(context, mainWindow);
 }
 
@@ -67,10 +74,18 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
         m_state.events.post({.kind = ProgramEventKind::Custom, .id = idNumber(CustomEvent::AppearanceChanged)});
     });
     m_statusWarningsChanged = QObject::connect(&m_state.statusWarnings, &StatusWarnings::changed,
-                                               &m_state.statusWarnings,
-                                               [this] { setStatusToolTip(m_state.statusWarnings.latest()); });
+                                               &m_state.statusWarnings, [this] {
+                                                   setStatusToolTip(m_state.statusWarnings.latest());
+                                                   updateTrayToolTip();
+                                               });
+    m_statusItem->setMenuHandlers([this] { return trayMenuState(); },
+                                  [this] { m_state.actions.skipRemainingAlerts(); });
     m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
                                           m_state.services.modalTracker, *this, m_state.services.eventSources);
+    // Skipping alerts lasts for one delivery of events.
+    QObject::connect(m_watcher.get(), &Watcher::deliveryEnded, m_watcher.get(),
+                     [this] { m_state.actions.deliveryEnded(); });
+    updateTrayToolTip();
     m_updates = std::make_unique<UpdateController>(m_state.events, m_state.services.dialogs, m_state.services.sounds,
                                                    m_state.services.launcher);
 }
@@ -123,7 +138,15 @@ void MainController::dispatch(const ProgramEvent& event)
         dispatchControl(event.idAs<MainControl>());
         break;
     case ProgramEventKind::StatusItemClick:
-        toggleMainWindow();
+        // A window a window manager minimised comes back on the first click.
+        if (m_window && m_window->isVisible() && m_window->isMinimized()) {
+            showOnRequest();
+        } else {
+            toggleMainWindow();
+        }
+        break;
+    case ProgramEventKind::TrayMenu:
+        dispatchTray(event.idAs<TrayAction>());
         break;
     case ProgramEventKind::FilesDropped:
         if (event.idAs<MainControl>() == MainControl::WatchPaths) {
@@ -145,6 +168,55 @@ void MainController::dispatch(const ProgramEvent& event)
     }
 }
 
+void MainController::dispatchFromRulesWindow(const ProgramEvent& event)
+{
+    // While the rules window is open a tray click brings the main window back; it never hides it.
+    if (event.kind == ProgramEventKind::StatusItemClick) {
+        showOnRequest();
+    } else if (event.kind == ProgramEventKind::TrayMenu) {
+        dispatchTray(event.idAs<TrayAction>());
+    }
+}
+
+void MainController::dispatchTray(TrayAction action)
+{
+    switch (action) {
+    case TrayAction::ShowWindow:
+        showOnRequest();
+        break;
+    case TrayAction::HideWindow:
+        hideMainWindow();
+        break;
+    case TrayAction::StartWatching:
+        if (!m_watcher->isWatching()) {
+            startSequence();
+        }
+        break;
+    case TrayAction::StopWatching:
+        if (m_watcher->isWatching()) {
+            stopSequence();
+        }
+        break;
+    case TrayAction::Quit:
+        // As a quit signal ends the program: whatever is open closes, both lists are saved.
+        requestQuit(m_state);
+        break;
+    }
+}
+
+TrayMenuState MainController::trayMenuState() const
+{
+    return {.windowShown = m_window && m_window->isVisible() && !m_state.mainWindowHidden,
+            .watching = m_watcher->isWatching(),
+            .showingAlerts = m_state.actions.isShowingAlert()};
+}
+
+void MainController::updateTrayToolTip()
+{
+    m_statusItem->setToolTip(
+        trayToolTip(m_watcher->isWatching(), m_state.watchPaths.size(), m_state.statusWarnings.latest()));
+}
+
 void MainController::dispatchMenu(MenuId id)
 {
     switch (id) {
@@ -152,7 +224,7 @@ void MainController::dispatchMenu(MenuId id)
         toggleWatching();
         break;
     case MenuId::OpenRules:
-        manageRules(m_state, *m_window);
+        manageRules(m_state, *m_window, [this](const ProgramEvent& event) { dispatchFromRulesWindow(event); });
         break;
     case MenuId::HideWindow:
         hideMainWindow();
@@ -196,7 +268,7 @@ void MainController::dispatchControl(MainControl id)
         }
         break;
     case MainControl::ManageRules:
-        manageRules(m_state, *m_window);
+        manageRules(m_state, *m_window, [this](const ProgramEvent& event) { dispatchFromRulesWindow(event); });
         break;
     case MainControl::Options:
         m_window->optionsMenu().popup(QCursor::pos());
@@ -268,6 +340,9 @@ void MainController::showMainWindow()
     const QPoint pointer = QCursor::pos();
     m_window->show();
     m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+    if (!m_placedWithFrame) {
+        placeAgainOnceFramed(pointer, FramePlacementTries);
+    }
     m_window->raise();
     m_window->activateWindow();
     m_state.services.dialogs.activateSelf();
@@ -286,6 +361,23 @@ void MainController::showOnRequest()
         return;
     }
     showMainWindow();
+}
+
+void MainController::placeAgainOnceFramed(QPoint pointer, int triesLeft)
+{
+    // Before its first show the window manager's frame (and so where the window's top must go)
+    // and the tray icon's place are unknown; a moment after, both are known.
+    QTimer::singleShot(FramePlacementStepMs, m_window.get(), [this, pointer, triesLeft] {
+        if (!m_window->isVisible()) {
+            return;
+        }
+        if (m_window->frameGeometry().top() == m_window->geometry().top() && triesLeft > 1) {
+            placeAgainOnceFramed(pointer, triesLeft - 1);
+            return;
+        }
+        m_placedWithFrame = true;
+        m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+    });
 }
 
 void MainController::hideMainWindow()
@@ -360,6 +452,7 @@ void MainController::showWatchState(WatchState state)
         m_window->setStatusText(statusText(state));
     }
     refreshWatchingDisplay();
+    updateTrayToolTip();
     // A stop is also one of a restart after a change of the watch paths, which may not start again.
     if (state == WatchState::Stopped && m_window) {
         m_window->button(MainControl::ClearEvents)->setEnabled(m_state.eventList.hasRows());

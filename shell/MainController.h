@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/ProgramEvent.h"
+#include "shell/StatusItem.h"
 #include "shell/WebPage.h"
 #include "watch/WatchStatusView.h"
 
 #include <QMetaObject>
+#include <QPoint>
 
 #include <memory>
 
@@ -35,6 +37,11 @@ public:
     void saveLists();
     /// Another start of the program asked for the window: it is shown (never hidden) and raised.
     void showOnRequest();
+    /// A tray click or tray menu choice taken by the rules window's loops: a click brings the main
+    /// window back (never hides it), a menu choice acts as in the main loop.
+    void dispatchFromRulesWindow(const ProgramEvent& event);
+    /// What the tray menu offers now.
+    TrayMenuState trayMenuState() const;
 
     MainWindow& window() { return *m_window; }
     StatusItem& statusItem() { return *m_statusItem; }
@@ -47,6 +54,9 @@ public:
 
 private:
     void dispatchMenu(MenuId id);
+    void dispatchTray(TrayAction action);
+    void updateTrayToolTip();
+    void placeAgainOnceFramed(QPoint pointer, int triesLeft);
     void dispatchControl(MainControl id);
     void startSequence();
     void stopSequence();
@@ -72,6 +82,8 @@ private:
     std::unique_ptr<WatchPathEditor> m_watchPathEditor;
     std::unique_ptr<UpdateController> m_updates;
     QMetaObject::Connection m_statusWarningsChanged;
+    /// Whether the window was placed once its frame was known.
+    bool m_placedWithFrame = false;
 };
 
 /// Runs the main loop until Quit, then shuts down.

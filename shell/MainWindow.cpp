@@ -183,6 +183,17 @@ void MainWindow::showWatchingDisplay(bool watching)
     m_eventList->setEnabled(watching);
 }
 
+void MainWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The window drops down from the tray and has no minimise button; a window manager that
+    // minimises it anyway (a shortcut) hides it, so the next tray click shows it again.
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(MenuId::HideWindow)});
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // The window is hidden from the tray icon or with Ctrl+W; the window manager cannot close it.

@@ -76,6 +76,7 @@ public:
     void showWatchingDisplay(bool watching);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -3,11 +3,13 @@
 #include "platform/ProgramEventQueue.h"
 #include "shell/TrayHostWatcher.h"
 
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPixmap>
+#include <QStyleHints>
 
 namespace {
-
-constexpr int IconWidthPoints = 12;
 
 /// How long the icon waits for a tray host at most: a panel comes within seconds of the login.
 constexpr std::chrono::seconds LongestTrayHostWait(60);
@@ -24,24 +26,17 @@ StatusIcon statusIconFor(bool watching, bool darkAppearance)
     return darkAppearance ? StatusIcon::WatchingDark : StatusIcon::Watching;
 }
 
-QIcon loadIconImage(const QString& path)
-{
-    QPixmap pixmap;
-    if (!pixmap.load(path) || pixmap.width() == 0 || pixmap.height() == 0) {
-        return {};
-    }
-    // One point is as many pixels as the file is wider than 12 points.
-    pixmap.setDevicePixelRatio(static_cast<qreal>(pixmap.width()) / IconWidthPoints);
-    return QIcon(pixmap);
-}
-
 StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, ProgramEventQueue& events, QObject* parent)
     : QObject(parent)
     , m_events(events)
+    , m_clicks(QGuiApplication::styleHints()->mouseDoubleClickInterval())
     , m_icon(initial)
 {
+    m_clock.start();
     for (std::size_t i = 0; i < m_images.size(); ++i) {
-        m_images[i] = loadIconImage(resourcesFolder + QString::fromLatin1(IconFiles[i]));
+        // Square and centred at every size a panel asks for: StatusNotifierItem hosts show the
+        // pixmap they get as it is.
+        m_images[i] = trayIconOf(QImage(resourcesFolder + QString::fromLatin1(IconFiles[i])));
     }
     if (m_images[static_cast<std::size_t>(initial)].isNull()) {
         return;
@@ -60,14 +55,74 @@ StatusItem::~StatusItem() = default;
 void StatusItem::install()
 {
     m_tray = std::make_unique<QSystemTrayIcon>(m_images[static_cast<std::size_t>(m_icon)]);
-    m_tray->setToolTip(QStringLiteral("Pathwarden"));
-    connect(m_tray.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        // A quick second click arrives as DoubleClick: it is a click all the same.
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) {
-            m_events.post({.kind = ProgramEventKind::StatusItemClick});
+    m_tray->setToolTip(m_toolTip);
+    buildMenu();
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &StatusItem::onActivated);
+    m_tray->show();
+}
+
+void StatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    // A double click comes as a click, then DoubleClick: the first click toggled the window
+    // already, and a second toggle would take it back at once.
+    if (reason == QSystemTrayIcon::Trigger && m_clicks.counts(m_clock.elapsed())) {
+        m_events.post({.kind = ProgramEventKind::StatusItemClick});
+    }
+}
+
+void StatusItem::setToolTip(const QString& text)
+{
+    m_toolTip = text;
+    if (m_tray) {
+        m_tray->setToolTip(text);
+    }
+}
+
+void StatusItem::setMenuHandlers(std::function<TrayMenuState()> state, std::function<void()> skipAlerts)
+{
+    m_menuState = std::move(state);
+    m_skipAlerts = std::move(skipAlerts);
+}
+
+void StatusItem::buildMenu()
+{
+    m_menu = std::make_unique<QMenu>();
+    m_showHide = m_menu->addAction(QStringLiteral("Show Pathwarden"));
+    m_startStop = m_menu->addAction(QStringLiteral("Start Watching"));
+    m_skip = m_menu->addAction(QStringLiteral("Skip the Remaining Alerts"));
+    m_menu->addSeparator();
+    QAction* const quit = m_menu->addAction(QStringLiteral("Quit Pathwarden"));
+    connect(m_showHide, &QAction::triggered, this, [this] {
+        const bool shown = m_menuState && m_menuState().windowShown;
+        postTrayAction(idNumber(shown ? TrayAction::HideWindow : TrayAction::ShowWindow));
+    });
+    connect(m_startStop, &QAction::triggered, this, [this] {
+        const bool watching = m_menuState && m_menuState().watching;
+        postTrayAction(idNumber(watching ? TrayAction::StopWatching : TrayAction::StartWatching));
+    });
+    // At once, not through the queue: the program's loops wait for the open alert to close.
+    connect(m_skip, &QAction::triggered, this, [this] {
+        if (m_skipAlerts) {
+            m_skipAlerts();
         }
     });
-    m_tray->show();
+    connect(quit, &QAction::triggered, this, [this] { postTrayAction(idNumber(TrayAction::Quit)); });
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &StatusItem::refreshMenu);
+    refreshMenu();
+}
+
+void StatusItem::refreshMenu()
+{
+    const TrayMenuState state = m_menuState ? m_menuState() : TrayMenuState{};
+    m_showHide->setText(state.windowShown ? QStringLiteral("Hide Pathwarden") : QStringLiteral("Show Pathwarden"));
+    m_startStop->setText(state.watching ? QStringLiteral("Stop Watching") : QStringLiteral("Start Watching"));
+    m_skip->setVisible(state.showingAlerts);
+}
+
+void StatusItem::postTrayAction(int action)
+{
+    m_events.post({.kind = ProgramEventKind::TrayMenu, .id = action});
 }
 
 void StatusItem::setIcon(StatusIcon icon)
@@ -91,4 +146,5 @@ void StatusItem::remove()
 {
     m_hostWatcher.reset();
     m_tray.reset();
+    m_menu.reset();
 }

@@ -43,3 +43,12 @@ void StatusWarnings::logFileWritable()
 {
     clear(Source::LogFile);
 }
+
+void StatusWarnings::alertsSkipped(int count)
+{
+    raise(Source::SkippedAlerts,
+          count == 1 ? QStringLiteral("1 alert was skipped; its event was listed and logged as the other rules say.")
+                     : QStringLiteral("%1 alerts were skipped; their events were listed and logged as the other rules "
+                                      "say.")
+                           .arg(count));
+}

@@ -13,7 +13,7 @@ class StatusWarnings final : public QObject, public ActionNotices {
     Q_OBJECT
 public:
     /// Where a warning comes from; a source has at most one standing warning.
-    enum class Source { Watching, RulesFile, WatchPathsFile, LogFile, OtherCopy };
+    enum class Source { Watching, RulesFile, WatchPathsFile, LogFile, SkippedAlerts };
 
     using QObject::QObject;
 
@@ -26,6 +26,7 @@ public:
 
     void logFileUnwritable(const QString& logFile) override;
     void logFileWritable() override;
+    void alertsSkipped(int count) override;
 
 signals:
     /// `latest` may have changed.

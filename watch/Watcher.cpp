@@ -55,8 +55,12 @@ void Watcher::stopWatching()
     m_source.reset();
     m_waiting.clear();
     // The rest of a sliced delivery goes too; a slice being classified keeps its own copy.
+    const bool deliveryDropped = m_nextInDelivery < m_inDelivery.size();
     m_inDelivery.clear();
     m_nextInDelivery = 0;
+    if (deliveryDropped) {
+        emit deliveryEnded();
+    }
     m_isWatching = false;
     m_view.showWatchState(WatchState::Stopped);
 }
@@ -115,9 +119,13 @@ void Watcher::classifyNextRecords()
     const RawBatch step(m_inDelivery.begin() + std::ptrdiff_t(m_nextInDelivery),
                         m_inDelivery.begin() + std::ptrdiff_t(end));
     m_nextInDelivery = end;
-    if (end == m_inDelivery.size()) {
+    const bool last = end == m_inDelivery.size();
+    if (last) {
         m_inDelivery.clear();
         m_nextInDelivery = 0;
     }
     m_classifier.classifyBatch(step, m_sink);
+    if (last) {
+        emit deliveryEnded();
+    }
 }

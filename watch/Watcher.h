@@ -41,6 +41,8 @@ public:
 signals:
     /// Every folder that existed under the watch paths at the start is now watched.
     void watchesEstablished();
+    /// The records of one delivery have all been classified, or the rest was dropped by a stop.
+    void deliveryEnded();
 
 private:
     void onBatchReady(const RawBatch& batch);

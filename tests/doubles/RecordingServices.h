@@ -35,6 +35,7 @@ class RecordingNotices final : public ActionNotices {
 public:
     void logFileUnwritable(const QString& logFile) override { calls << QStringLiteral("unwritable ") + logFile; }
     void logFileWritable() override { calls << QStringLiteral("writable"); }
+    void alertsSkipped(int count) override { calls << QStringLiteral("skipped %1").arg(count); }
     QStringList calls;
 };
 

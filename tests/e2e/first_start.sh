@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # First start in an empty home: the default rules and watch paths files are written, the window
-# opens below the top panel on a tray click and hides on the next (quick clicks too), and Quit
-# from the menu ends it.
+# opens below the top panel on a tray click and hides on the next (a double click toggles once),
+# and Quit from the menu ends it.
 # Usage: first_start.sh PATH_TO_PATHWARDEN
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -36,14 +36,19 @@ window_follows_tray()
     wait_for 50 main_window || fail "a third tray click did not show the window again"
 }
 
-quick_clicks_toggle()
+quick_clicks_toggle_once()
 {
     wait_for 50 main_window || fail "the window is not shown before the clicks"
-    # Three clicks within the double-click interval: a click, a double click and a click again.
+    # A double click and a click, all within the double-click interval: the first click hides
+    # the window and the others are the rest of a double click.
     local X Y WIDTH HEIGHT SCREEN WINDOW
     locate_tray
+    after_double_click_interval
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 3 --delay 80 1
+    now >"$work/last-tray-click"
     wait_for 50 eval '! main_window' || fail "three quick clicks did not hide the shown window"
+    sleep 0.5
+    main_window && fail "the rest of the quick clicks showed the window again"
     click_tray
     wait_for 50 main_window || fail "a click after the quick ones did not show the window"
 }
@@ -56,6 +61,6 @@ quit()
 
 run_scenario "the default rules and watch paths written on first start" 15 defaults_written
 run_scenario "the window below the top panel on a tray click, hidden on the next" 15 window_follows_tray
-run_scenario "every one of three quick tray clicks toggles the window" 15 quick_clicks_toggle
+run_scenario "three quick tray clicks toggle the window once" 15 quick_clicks_toggle_once
 run_scenario "Quit from the options menu" 15 quit
 e2e_finish

@@ -183,12 +183,22 @@ locate_tray()
     eval "$geometry"
 }
 
-# Clicks the tray icon. Every click toggles the window, a quick second one too (it arrives as a
-# double click).
+# Waits until the double-click interval (400 ms, less a margin) has passed since the last tray
+# click, which a second click within it is ignored as the rest of a double click.
+after_double_click_interval()
+{
+    local last
+    last=$(cat "$work/last-tray-click" 2>/dev/null || echo 0)
+    awk -v last="$last" -v now="$(now)" 'BEGIN { wait = last + 0.5 - now; if (wait > 0) system("sleep " wait) }'
+    now >"$work/last-tray-click"
+}
+
+# Clicks the tray icon, after the double-click interval of the last click: each click toggles.
 click_tray()
 {
     local X Y WIDTH HEIGHT SCREEN WINDOW
     locate_tray
+    after_double_click_interval
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 }
 

@@ -43,7 +43,11 @@ call_item()
     gdbus call --session --dest "$service" --object-path "$path" --method "$interface.$method" "$@"
 }
 
-activate() { call_item Activate org.kde.StatusNotifierItem 0 0 >/dev/null; }
+activate()
+{
+    after_double_click_interval
+    call_item Activate org.kde.StatusNotifierItem 0 0 >/dev/null
+}
 
 icon_pixels() { call_item Get org.freedesktop.DBus.Properties org.kde.StatusNotifierItem IconPixmap | md5sum; }
 

@@ -1,0 +1,46 @@
+#include "shell/TrayTexts.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+QString trayToolTip(bool watching, qsizetype watchPathCount, const QString& latestWarning)
+{
+    QString text = !watching               ? QStringLiteral("Pathwarden: not watching")
+                   : watchPathCount == 1 ? QStringLiteral("Pathwarden: watching 1 watch path")
+                                         : QStringLiteral("Pathwarden: watching %1 watch paths").arg(watchPathCount);
+    // The first line holds no "<", so a tray shows the whole tip as plain text.
+    if (!latestWarning.isEmpty()) {
+        text += u'\n' + latestWarning;
+    }
+    return text;
+}
+
+bool TrayClickFilter::counts(qint64 nowMs)
+{
+    if (m_counted && nowMs - m_lastCountedMs < m_intervalMs) {
+        return false;
+    }
+    m_counted = true;
+    m_lastCountedMs = nowMs;
+    return true;
+}
+
+QIcon trayIconOf(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    // The sizes panels ask for: GNOME's and KDE's 16 to 24, high-density and large panels above.
+    static constexpr int Sizes[] = {16, 20, 22, 24, 32, 36, 40, 48, 64};
+    QIcon icon;
+    for (const int size : Sizes) {
+        const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap square(size, size);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+        painter.end();
+        icon.addPixmap(square);
+    }
+    return icon;
+}
