@@ -3,6 +3,26 @@
 #include <QPainter>
 #include <QPixmap>
 
+namespace {
+
+/// The smallest rectangle that holds every pixel of `image` that is not transparent.
+QRect opaqueBounds(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QRect bounds;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) > 0) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds.isEmpty() ? image.rect() : bounds;
+}
+
+} // namespace
+
 QString trayToolTip(bool watching, qsizetype watchPathCount, const QString& latestWarning)
 {
     QString text = !watching               ? QStringLiteral("Pathwarden: not watching")
@@ -32,9 +52,11 @@ QIcon trayIconOf(const QImage& image)
     }
     // The sizes panels ask for: GNOME's and KDE's 16 to 24, high-density and large panels above.
     static constexpr int Sizes[] = {16, 20, 22, 24, 32, 36, 40, 48, 64};
+    // The image's own transparent margins would shift and shrink the shield in the square.
+    const QImage shield = image.copy(opaqueBounds(image));
     QIcon icon;
     for (const int size : Sizes) {
-        const QImage scaled = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage scaled = shield.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         QPixmap square(size, size);
         square.fill(Qt::transparent);
         QPainter painter(&square);

@@ -64,6 +64,7 @@ private slots:
     void displayAlert();
     void twoAlertsInSequence();
     void hostileNameMatchesButIsShownAsOneSafeLine();
+    void skippingTheRemainingAlertsKeepsEveryOtherAction();
     void logEventCreatesThenAppends();
     void logEventLeavesWhatCannotBeOpened_data();
     void logEventLeavesWhatCannotBeOpened();
@@ -168,6 +169,49 @@ void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
     QCOMPARE(fixture.dialogs.shown()[1].text, QStringLiteral("Autostart entry created!\n\r") + shown + u'\n');
     QCOMPARE(fileBytes(logFile), "2025-09-01 14:03:09 | Created | " + shown.toUtf8() + '\n');
     QCOMPARE(fixture.events.lines, QStringList{QStringLiteral("2025-09-01 14:03:07 | Created | ") + shown});
+}
+
+void ActionsTest::skippingTheRemainingAlertsKeepsEveryOtherAction()
+{
+    const QString logFile = m_folder->filePath(QStringLiteral("pathwarden_log.txt"));
+    Fixture fixture(logFile);
+    const Rule alert = ruleFor(QStringLiteral("Display Alert"), QStringLiteral("Autostart entry created!"));
+    const Rule log = ruleFor(QStringLiteral("Log Event"), {});
+    // The user chooses "Skip the Remaining Alerts" while the first alert of the delivery is open.
+    fixture.dialogs.setWhileOpen([&fixture](const ShownDialog&) {
+        if (fixture.runner.isShowingAlert() && fixture.dialogs.eventAlertsClosed() == 0) {
+            fixture.runner.skipRemainingAlerts();
+        }
+    });
+    const auto deliver = [&](int first, int count) {
+        for (int i = first; i < first + count; ++i) {
+            const QString path = QStringLiteral("/tmp/storm-%1.desktop").arg(i);
+            fixture.runner.runAction(alert, path, EventKind::Created);
+            fixture.runner.runAction(log, path, EventKind::Created);
+        }
+        fixture.runner.deliveryEnded();
+    };
+    deliver(0, 5);
+
+    const auto alertsShown = [&fixture] {
+        return std::count_if(fixture.dialogs.shown().begin(), fixture.dialogs.shown().end(),
+                             [](const ShownDialog& dialog) { return dialog.kind == ShownDialog::Kind::MessageBox; });
+    };
+    QCOMPARE(alertsShown(), 1);
+    QCOMPARE(fixture.dialogs.eventAlertsClosed(), 1);
+    QCOMPARE(fixture.sounds.calls, QStringList{QStringLiteral("alert sound")});
+    QCOMPARE(fileBytes(logFile).count('\n'), 5);
+    QCOMPARE(fixture.notices.calls, QStringList{QStringLiteral("skipped 4")});
+    QVERIFY(!fixture.runner.isShowingAlert());
+
+    // The next delivery shows its alerts again.
+    deliver(5, 1);
+    QCOMPARE(alertsShown(), 2);
+    QCOMPARE(fixture.notices.calls.size(), 1);
+    // Outside an alert there is nothing to skip.
+    fixture.runner.skipRemainingAlerts();
+    deliver(6, 1);
+    QCOMPARE(alertsShown(), 3);
 }
 
 void ActionsTest::logEventCreatesThenAppends()

@@ -90,7 +90,31 @@ icon_follows_watching()
     wait_for 50 test "$(icon_pixels)" = "$idle" || fail "the icon was not dimmed again when watching stopped"
 }
 
+# The pixmaps the host gets: the whole shield, centred, at every size a panel asks for.
+icon_is_whole_and_centred()
+{
+    local service path
+    read -r service path <"$items"
+    /usr/bin/python3 "$(dirname "$0")/sni_icon_check.py" "$service" "$path" >"$work/icon-check" ||
+        fail "$(cat "$work/icon-check")"
+}
+
+# The item's menu, as a panel shows it: the four items of a tray program.
+menu_lists_the_tray_items()
+{
+    local service path layout
+    read -r service path <"$items"
+    layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
+        --method com.canonical.dbusmenu.GetLayout 0 5 "['label']" 2>&1) || fail "no menu: $layout"
+    local label
+    for label in "Show Pathwarden" "Start Watching" "Quit Pathwarden"; do
+        case $layout in *"$label"*) ;; *) fail "the menu lacks \"$label\": $layout" ;; esac
+    done
+}
+
 run_scenario "the icon registers with a tray host that comes after the program" 15 icon_registers
+run_scenario "the host gets the whole icon, centred, at every size" 15 icon_is_whole_and_centred
+run_scenario "the host gets the tray menu" 15 menu_lists_the_tray_items
 run_scenario "the window toggles on Activate and stays on the screen wherever the pointer is" 30 window_stays_on_screen
 run_scenario "the icon follows watching" 15 icon_follows_watching
 run_scenario "Quit from the options menu" 15 quit_from_menu

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -101,6 +102,7 @@ private slots:
     void realBoxes_data();
     void realBoxes();
     void pathsInAnAlertAreNeverMarkupAndWrapAnywhere();
+    void anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray();
     void messageBoxRestoresActiveWindow();
     void messageBoxOpensOverTheActiveWindow_data();
     void messageBoxOpensOverTheActiveWindow();
@@ -262,6 +264,37 @@ void DialogsTest::pathsInAnAlertAreNeverMarkupAndWrapAnywhere()
     // Wrapped on many lines within the screen, so the real extension is in sight.
     QVERIFY2(seen.informativeLines >= 4, qPrintable(QString::number(seen.informativeLines)));
     QVERIFY(QApplication::primaryScreen()->availableGeometry().width() >= seen.geometry.width());
+}
+
+void DialogsTest::anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray()
+{
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en-US"));
+    QWidget mainWindow;
+    mainWindow.show();
+    mainWindow.activateWindow();
+    QPointer<QMessageBox> seen;
+    bool blocksMainWindow = true;
+    bool tracked = false;
+    bool withoutParent = false;
+    QTimer::singleShot(50, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                seen = box;
+            }
+        }
+        withoutParent = seen && !seen->parentWidget();
+        blocksMainWindow = !seen || seen->windowModality() == Qt::ApplicationModal;
+        tracked = tracker.isModalOpen();
+        // The tray menu's "Skip the Remaining Alerts".
+        dialogs.closeEventAlert();
+    });
+    dialogs.showEventAlert(QStringLiteral("Pathwarden Alert!"), QStringLiteral("Autostart entry created!\n\r/x\n"));
+    QVERIFY(seen.isNull() || !seen->isVisible());
+    QVERIFY(withoutParent);
+    QVERIFY(!blocksMainWindow);
+    QVERIFY(tracked); // the program's flow still waits for it
+    QVERIFY(!tracker.isModalOpen());
 }
 
 void DialogsTest::messageBoxRestoresActiveWindow()

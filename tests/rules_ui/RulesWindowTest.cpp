@@ -50,6 +50,42 @@ private slots:
         QVERIFY(harness.dialogs.shown().front().kind == ShownDialog::Kind::ActivateSelf);
     }
 
+    /// Each window asks only for the buttons it has: the rules window a close button, the editor
+    /// none; Escape closes the rules window as its close button does; and while its loops run, a
+    /// tray click or a tray menu choice reaches the program instead of being dropped.
+    void windowButtonsEscapeAndTheTrayWhileTheLoopsRun()
+    {
+        RulesHarness harness;
+        harness.useDefaultRules();
+        QList<ProgramEvent> passed;
+        harness.context.passToProgram = [&passed](const ProgramEvent& event) { passed.append(event); };
+        const Qt::WindowFlags buttons =
+            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+        harness.then([&] {
+            QCOMPARE(harness.window().windowFlags() & buttons, Qt::WindowFlags(Qt::WindowCloseButtonHint));
+            harness.events.post({.kind = ProgramEventKind::StatusItemClick});
+            harness.events.post({.kind = ProgramEventKind::TrayMenu, .id = idNumber(TrayAction::StopWatching)});
+        });
+        harness.then([&] {
+            QCOMPARE(passed.size(), 2);
+            harness.click(RulesControl::Add);
+        });
+        harness.then([&] {
+            QVERIFY(harness.editor());
+            QCOMPARE(harness.editor()->windowFlags() & buttons, Qt::WindowFlags());
+            harness.events.post({.kind = ProgramEventKind::StatusItemClick});
+        });
+        harness.then([&] {
+            QCOMPARE(passed.size(), 3);
+            QVERIFY(harness.editor()); // the editor stays open
+            harness.post(WindowId::RuleEditor, EditorControl::Cancel);
+        });
+        harness.then([&] { QTest::keyClick(&harness.window(), Qt::Key_Escape); });
+        QVERIFY(harness.run());
+        QCOMPARE(passed.at(0).kind, ProgramEventKind::StatusItemClick);
+        QCOMPARE(passed.at(1).idAs<TrayAction>(), TrayAction::StopWatching);
+    }
+
     /// Transient for the main window (WM_TRANSIENT_FOR under X11), so the window manager keeps
     /// it above: a click on the disabled main window must not bury the window that takes input.
     void theWindowIsAChildWindowOfTheMainWindowAndStaysUsable()

@@ -303,6 +303,52 @@ private slots:
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/one\n/two\n"));
     }
 
+    void theTrayMenuActsThroughTheLoopAndTheToolTipFollows()
+    {
+        MainProgram program;
+        program.start();
+        const auto tray = [&program](TrayAction action) {
+            program.controller->dispatch({.kind = ProgramEventKind::TrayMenu, .id = idNumber(action)});
+        };
+        QCOMPARE(program.controller->statusItem().toolTip(), QStringLiteral("Pathwarden: not watching"));
+        QVERIFY(!program.controller->trayMenuState().windowShown);
+        tray(TrayAction::ShowWindow);
+        QVERIFY(program.window().isVisible());
+        QVERIFY(program.controller->trayMenuState().windowShown);
+        tray(TrayAction::StartWatching);
+        QVERIFY(program.watching());
+        QVERIFY(program.controller->trayMenuState().watching);
+        QCOMPARE(program.controller->statusItem().toolTip(), QStringLiteral("Pathwarden: watching 4 watch paths"));
+        tray(TrayAction::StopWatching);
+        QVERIFY(!program.watching());
+        tray(TrayAction::HideWindow);
+        QVERIFY(!program.window().isVisible());
+        QVERIFY(!program.controller->trayMenuState().showingAlerts);
+        tray(TrayAction::Quit);
+        QVERIFY(program.state.quitRequested);
+    }
+
+    /// The main window asks for no buttons; minimised all the same, it is hidden, and one tray
+    /// click shows it again.
+    void aMinimisedMainWindowComesBackOnOneTrayClick()
+    {
+        MainProgram program;
+        program.start();
+        const Qt::WindowFlags buttons =
+            Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint;
+        QCOMPARE(program.window().windowFlags() & buttons, Qt::WindowFlags());
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(program.window().isVisible());
+        program.window().setWindowState(Qt::WindowMinimized);
+        const std::optional<ProgramEvent> hide = program.state.events.waitForEvent(std::chrono::milliseconds(2000));
+        QVERIFY(hide.has_value());
+        program.controller->dispatch(*hide);
+        QVERIFY(program.state.mainWindowHidden);
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(program.window().isVisible());
+        QVERIFY(!program.window().isMinimized());
+    }
+
     void aRulesFileThatCannotBeReadWholeIsKeptAndSaidInTheToolTip()
     {
         MainProgram program;
