@@ -52,6 +52,8 @@ QString QtFileChooser::run(QFileDialog& dialog)
     }
     const ModalTracker::Guard open(m_tracker);
     QObject::connect(&m_tracker, &ModalTracker::closeRequested, &dialog, [&dialog] { dialog.reject(); });
+    // Modal to the window that asked only: the tray icon and its menu go on working.
+    dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted) {
         return {};
     }
