@@ -188,14 +188,10 @@ void MainController::dispatchTray(TrayAction action)
         hideMainWindow();
         break;
     case TrayAction::StartWatching:
-        if (!m_watcher->isWatching()) {
-            startSequence();
-        }
+        dispatchControl(MainControl::Start);
         break;
     case TrayAction::StopWatching:
-        if (m_watcher->isWatching()) {
-            stopSequence();
-        }
+        dispatchControl(MainControl::Stop);
         break;
     case TrayAction::Quit:
         // As a quit signal ends the program: whatever is open closes, both lists are saved.
