@@ -3,6 +3,7 @@
 #include "core/RuleValidation.h"
 
 #include <QFocusEvent>
+#include <QToolTip>
 #include <QValidator>
 
 namespace {
@@ -21,13 +22,19 @@ public:
     State validate(QString& input, int& position) const override
     {
         qsizetype cursor = position;
+        bool refused = false;
         for (qsizetype i = input.size() - 1; i >= 0; --i) {
             if (isFieldBreaker(input[i])) {
                 input.remove(i, 1);
+                refused = true;
                 if (i < cursor) {
                     --cursor;
                 }
             }
+        }
+        // A character that vanished without a word would look like a broken keyboard.
+        if (refused) {
+            m_field.showRefusal();
         }
         position = static_cast<int>(cursor);
         const qsizetype limit = m_field.typingLimit();
@@ -38,7 +45,7 @@ public:
     }
 
 private:
-    const RuleTextField& m_field;
+    RuleTextField& m_field;
 };
 
 } // namespace
@@ -48,6 +55,16 @@ RuleTextField::RuleTextField(QWidget* parent)
 {
     setValidator(new RuleFieldValidator(*this));
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_acceptedLength = text.size(); });
+}
+
+void RuleTextField::showRefusal()
+{
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), refusalText(), this);
+}
+
+QString RuleTextField::refusalText()
+{
+    return QStringLiteral("A rule cannot hold the character \"|\" or a line break.");
 }
 
 void RuleTextField::focusInEvent(QFocusEvent* event)

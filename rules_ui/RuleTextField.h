@@ -15,6 +15,10 @@ public:
     qsizetype typingLimit() const { return m_typingLimit; }
     /// The length of the text before the edit being validated.
     qsizetype acceptedLength() const { return m_acceptedLength; }
+    /// Shows at the field that a typed or pasted "|", CR or LF was refused.
+    void showRefusal();
+    /// What the refusal says.
+    static QString refusalText();
 
 signals:
     void focusGained();

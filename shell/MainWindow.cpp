@@ -3,6 +3,7 @@
 #include "platform/BusySpinner.h"
 #include "platform/DropListView.h"
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/CutShortTipDelegate.h"
 #include "shell/EventListModel.h"
 
 #include <QCloseEvent>
@@ -10,14 +11,22 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
 
 namespace {
 
-/// Long entries are cut at the right rather than scrolled sideways.
-constexpr int ListColumnWidth = 580;
+/// Makes `list` show long entries cut in the middle, so the end with the real name and extension
+/// shows, and a cut entry's whole text as its tool tip.
+void elideInTheMiddle(QTreeView& list)
+{
+    list.setTextElideMode(Qt::ElideMiddle);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list.header()->setStretchLastSection(true);
+    list.setItemDelegate(new CutShortTipDelegate(&list));
+}
 
 QIcon themeIcon(const QString& name, QStyle::StandardPixmap fallback, const QStyle& style)
 {
@@ -52,17 +61,29 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     status->setGeometry(10, 10, 640, 20);
     m_controls.insert(idNumber(MainControl::StatusLabel), status);
 
-    addButton(MainControl::Start, QStringLiteral("Start"), QStringLiteral("media-playback-start"), {10, 34, 100, 40});
-    addButton(MainControl::Stop, QStringLiteral("Stop"), QStringLiteral("media-playback-stop"), {120, 34, 100, 40});
-    addButton(MainControl::ManageRules, QStringLiteral("Manage Rules"), QStringLiteral("document-edit"),
-              {240, 38, 140, 32});
-    addButton(MainControl::Options, QStringLiteral("Options"), QStringLiteral("preferences-system"),
-              {460, 38, 110, 32});
+    // Every button has a mnemonic (Alt + the underlined letter), apart from the designed Tab,
+    // Shift+M and Ctrl+W: the buttons take no focus, so the keyboard reaches them that way.
+    addButton(MainControl::Start, QStringLiteral("&Start"), QStringLiteral("media-playback-start"), {10, 34, 100, 40},
+              QStringLiteral("Start watching the watch paths (Tab or Alt+S)"));
+    addButton(MainControl::Stop, QStringLiteral("S&top"), QStringLiteral("media-playback-stop"), {120, 34, 100, 40},
+              QStringLiteral("Stop watching (Tab or Alt+T)"));
+    addButton(MainControl::ManageRules, QStringLiteral("&Manage Rules"), QStringLiteral("document-edit"),
+              {240, 38, 140, 32}, QStringLiteral("Open the rules window (Shift+M or Alt+M)"));
+    addButton(MainControl::Options, QStringLiteral("&Options"), QStringLiteral("preferences-system"),
+              {460, 38, 110, 32}, QStringLiteral("About, the guide, updates, Watch at Start, Start at Login and Quit (Alt+O)"));
 
     m_watchPaths = new DropListView(QStringLiteral("Watch Paths"), this);
     m_watchPaths->setGeometry(10, 80, 560, 200);
-    m_watchPaths->header()->setStretchLastSection(false);
-    m_watchPaths->header()->resizeSection(0, ListColumnWidth);
+    addListLabel(QStringLiteral("&Watch Paths"), *m_watchPaths);
+    // Delete on a selected path removes it, as the button does.
+    auto* removeKey = new QShortcut(QKeySequence::Delete, m_watchPaths);
+    removeKey->setContext(Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, this, [this] {
+        if (button(MainControl::RemoveWatchPath)->isEnabled()) {
+            postControl(MainControl::RemoveWatchPath);
+        }
+    });
+    elideInTheMiddle(*m_watchPaths);
     m_controls.insert(idNumber(MainControl::WatchPaths), m_watchPaths);
     connect(m_watchPaths, &QTreeWidget::itemClicked, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(MainControl::WatchPaths); });
@@ -79,24 +100,25 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_spinner->hide();
     m_controls.insert(idNumber(MainControl::Spinner), m_spinner);
 
-    addButton(MainControl::AddWatchPath, QStringLiteral("Add Watch Path..."), QStringLiteral("folder-new"),
-              {10, 314, 180, 30});
-    addButton(MainControl::RemoveWatchPath, QStringLiteral("Remove Watch Path"), QStringLiteral("folder"),
-              {200, 314, 180, 30});
-    addButton(MainControl::DefaultWatchPaths, QStringLiteral("Default Watch Paths"), QString(), {410, 314, 160, 30});
-    addButton(MainControl::ClearEvents, QStringLiteral("Clear Events"), QStringLiteral("edit-clear"),
-              {440, 494, 130, 30});
+    addButton(MainControl::AddWatchPath, QStringLiteral("&Add Watch Path..."), QStringLiteral("folder-new"),
+              {10, 314, 180, 30}, QStringLiteral("Choose a folder to watch (Alt+A)"));
+    addButton(MainControl::RemoveWatchPath, QStringLiteral("&Remove Watch Path"), QStringLiteral("folder"),
+              {200, 314, 180, 30}, QStringLiteral("Stop watching the selected folder (Alt+R, or Delete in the list)"));
+    addButton(MainControl::DefaultWatchPaths, QStringLiteral("&Default Watch Paths"), QString(), {410, 314, 160, 30},
+              QStringLiteral("Go back to the home folder, Downloads, Documents and /media (Alt+D)"));
+    addButton(MainControl::ClearEvents, QStringLiteral("&Clear Events"), QStringLiteral("edit-clear"),
+              {440, 494, 130, 30}, QStringLiteral("Empty the list of matching events (Alt+C)"));
 
     m_eventList = new QTreeView(this);
     m_eventList->setModel(&eventList);
     m_eventList->setGeometry(10, 350, 560, 140);
     m_eventList->setRootIsDecorated(false);
     m_eventList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_eventList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_eventList->setUniformRowHeights(true);
-    m_eventList->header()->setStretchLastSection(false);
-    m_eventList->header()->resizeSection(0, ListColumnWidth);
+    elideInTheMiddle(*m_eventList);
+    followNewestEvent(eventList);
     m_controls.insert(idNumber(MainControl::Events), m_eventList);
+    addListLabel(QStringLiteral("Matching Rule &Events"), *m_eventList);
     connect(m_eventList, &QTreeView::clicked, this, [this] { postControl(MainControl::Events); });
     connect(m_eventList, &QTreeView::doubleClicked, this, [this] { postControl(MainControl::Events); });
 
@@ -133,6 +155,8 @@ void MainWindow::refillWatchPathView(const QStringList& paths)
         auto* row = new QTreeWidgetItem(m_watchPaths, {path});
         row->setIcon(0, folder);
     }
+    // No row looks chosen while none is selected (Remove is disabled then).
+    m_watchPaths->setCurrentItem(nullptr);
 }
 
 void MainWindow::scrollToWatchPath(int row)
@@ -174,6 +198,10 @@ void MainWindow::showWatchingDisplay(bool watching)
     button(MainControl::Stop)->setEnabled(watching);
     button(MainControl::Start)->setEnabled(!watching);
     if (watching) {
+        // Just after the status text, whatever the theme's font makes its width.
+        const auto* status = static_cast<QLabel*>(control(MainControl::StatusLabel));
+        const int textEnd = status->x() + status->fontMetrics().horizontalAdvance(status->text());
+        m_spinner->move(std::max(textEnd + 8, m_spinner->x()), m_spinner->y());
         m_spinner->startAnimation();
         m_spinner->show();
     } else {
@@ -200,17 +228,49 @@ void MainWindow::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
-void MainWindow::addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place)
+void MainWindow::addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place,
+                           const QString& toolTip)
 {
     auto* pushButton = new QPushButton(caption, this);
     pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
     pushButton->setGeometry(place);
+    pushButton->setToolTip(toolTip);
     pushButton->setFocusPolicy(Qt::NoFocus);
     if (!iconName.isEmpty()) {
         pushButton->setIcon(themeIcon(iconName, fallbackFor(iconName), *style()));
     }
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
     m_controls.insert(idNumber(id), pushButton);
+}
+
+void MainWindow::followNewestEvent(EventListModel& eventList)
+{
+    // The newest row stays in view unless the user scrolled away from the end to read.
+    connect(&eventList, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        const QScrollBar* bar = m_eventList->verticalScrollBar();
+        m_followNewestEvent = bar->value() == bar->maximum();
+    });
+    connect(&eventList, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_followNewestEvent) {
+            m_eventList->scrollToBottom();
+        }
+    });
+}
+
+void MainWindow::addListLabel(const QString& caption, QAbstractItemView& list)
+{
+    // The label takes the header's place, so Alt + its letter reaches the list and a screen
+    // reader names it.
+    auto* header = qobject_cast<QHeaderView*>(list.findChild<QHeaderView*>());
+    const int headerHeight = header ? header->sizeHint().height() : 20;
+    if (auto* tree = qobject_cast<QTreeView*>(&list)) {
+        tree->setHeaderHidden(true);
+    }
+    const QRect place = list.geometry();
+    auto* label = new QLabel(caption, this);
+    label->setGeometry(place.x() + 2, place.y(), place.width() - 2, headerHeight);
+    label->setBuddy(&list);
+    list.setGeometry(place.x(), place.y() + headerHeight, place.width(), place.height() - headerHeight);
 }
 
 void MainWindow::addShortcut(const QKeySequence& keys, MenuId menuId)

@@ -10,6 +10,7 @@ class BusySpinner;
 class DropListView;
 class EventListModel;
 class ProgramEventQueue;
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -80,7 +81,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place);
+    void addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place,
+                   const QString& toolTip);
+    void addListLabel(const QString& caption, QAbstractItemView& list);
+    void followNewestEvent(EventListModel& eventList);
     void addShortcut(const QKeySequence& keys, MenuId menuId);
     void buildOptionsMenu();
     QAction* addMenuItem(QMenu& menu, MenuId id, const QString& title);
@@ -95,4 +99,5 @@ private:
     DropListView* m_watchPaths = nullptr;
     QTreeView* m_eventList = nullptr;
     BusySpinner* m_spinner = nullptr;
+    bool m_followNewestEvent = true;
 };

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QToolButton>
 
 #include <algorithm>
@@ -168,6 +169,29 @@ private slots:
         QCOMPARE(harness.rules.size(), 1);
         QCOMPARE(harness.rules[0].filePattern, stored);
         QCOMPARE(harness.rules[0].extensions, QString());
+    }
+
+    /// "|" and line breaks cannot be in a rule: typed or pasted, they are refused with a word at
+    /// the field instead of vanishing.
+    void aRefusedCharacterIsSaidAtTheField()
+    {
+        RulesHarness harness;
+        harness.useRules({});
+        harness.then([&] { harness.click(RulesControl::Add); });
+        harness.then([&] {
+            RuleTextField* pattern = harness.editor()->patternField;
+            QTest::keyClicks(pattern, QStringLiteral("/tmp/a"));
+            QVERIFY(!QToolTip::isVisible());
+            pattern->insert(QStringLiteral("|b\nc"));
+            QCOMPARE(pattern->text(), QStringLiteral("/tmp/abc"));
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), RuleTextField::refusalText());
+            QCOMPARE(RuleTextField::refusalText(), QStringLiteral("A rule cannot hold the character \"|\" or a line break."));
+            QToolTip::hideText();
+            harness.post(WindowId::RuleEditor, EditorControl::Cancel);
+        });
+        harness.then([&] { harness.closeWindow(); });
+        QVERIFY(harness.run());
     }
 
     void editFormVolumePresetIsTrimmed()
