@@ -3,6 +3,7 @@
 # entries).
 add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
+    AccessibleWindows.cpp AccessibleWindows.h
     DialogParent.cpp DialogParent.h
     Dialogs.cpp Dialogs.h
     PlainText.cpp PlainText.h

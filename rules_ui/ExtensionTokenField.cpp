@@ -62,6 +62,7 @@ ExtensionTokenField::ExtensionTokenField(QWidget* parent)
     entry->setFrame(false);
     m_entry = entry;
     m_entry->setObjectName(QStringLiteral("tokenEntry"));
+    m_entry->setAccessibleName(QStringLiteral("Matching File Extension(s)"));
     m_entry->installEventFilter(this);
     connect(m_entry, &QLineEdit::textEdited, this, &ExtensionTokenField::onEntryEdited);
     connect(m_entry, &QLineEdit::returnPressed, this, &ExtensionTokenField::onEntryReturnPressed);
@@ -179,6 +180,7 @@ void ExtensionTokenField::rebuildChips()
         chip->deleteLater();
     }
     m_chips.clear();
+    QWidget* before = m_entry;
     for (qsizetype i = 0; i < m_tokens.size(); ++i) {
         auto* chip = new QFrame(m_canvas);
         chip->setObjectName(QStringLiteral("tokenChip"));
@@ -189,7 +191,13 @@ void ExtensionTokenField::rebuildChips()
         auto* remove = new QToolButton(chip);
         remove->setObjectName(QStringLiteral("removeToken"));
         remove->setText(QStringLiteral("×"));
-        remove->setFocusPolicy(Qt::NoFocus);
+        remove->setAccessibleName(QStringLiteral("Remove extension ") + m_tokens[i]);
+        remove->setToolTip(QStringLiteral("Remove extension ") + m_tokens[i]);
+        // Reachable by Tab, so a chip can be removed without a mouse.
+        remove->setFocusPolicy(Qt::TabFocus);
+        // Right after the entry in the Tab order, each after the one before.
+        QWidget::setTabOrder(before, remove);
+        before = remove;
         connect(remove, &QToolButton::clicked, this, [this, i] { removeToken(i); });
         layout->addWidget(remove);
         chip->show();

@@ -124,9 +124,10 @@ void RuleEditor::createExtensionField(const QStringList& tokens)
     auto* field = new ExtensionTokenField(m_sheet->tokenSlot);
     field->setObjectName(QStringLiteral("ExtensionTokenField"));
     field->setGeometry(m_sheet->tokenSlot->rect());
-    field->setTokens(tokens);
-    // Made after the sheet's other controls, the field would otherwise come last on Tab.
+    // Made after the sheet's other controls, the field would otherwise come last on Tab; its
+    // chips' × buttons follow its entry.
     QWidget::setTabOrder(m_sheet->triggers, field->entry());
+    field->setTokens(tokens);
     m_tokenField = field;
     // The connection ends with the field or the editor's sheet, whichever goes first.
     QObject::connect(field, &ExtensionTokenField::tokensEdited, m_sheet.get(), [this] { onExtensionTokensChanged(); });

@@ -1,5 +1,6 @@
 #include "rules_ui/RuleEditorSheet.h"
 
+#include "platform/AccessibleWindows.h"
 #include "platform/ProgramEventQueue.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesIds.h"
@@ -17,27 +18,34 @@ RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWi
 {
     const bool edit = form == EditorForm::Edit;
     setObjectName(QStringLiteral("RuleEditor"));
+    setAccessibleWindowRole(*this, WindowRole::Dialog);
+    setWindowTitle(edit ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule"));
     setWindowModality(Qt::WindowModal);
     setFixedSize(600, 400);
 
     QLabel* heading = addLabel(edit ? QStringLiteral("Edit Rule") : QStringLiteral("Add Rule"), {10, 10, 590, 25});
     heading->setAlignment(Qt::AlignCenter);
     const int labelWidth = edit ? 124 : 120;
-    addLabel(QStringLiteral("File Pattern(s)"), {20, 44, labelWidth, 20});
+    // Each field is named by its label (its buddy), as a screen reader reads it.
+    QLabel* patternLabel = addLabel(QStringLiteral("File Pattern(s)"), {20, 44, labelWidth, 20});
     patternField = addTextField(EditorControl::PatternField, {140, 40, 360, 25});
+    nameBy(*patternLabel, *patternField, QStringLiteral("File Pattern(s)"));
     patternBrowse = addButton(EditorControl::PatternBrowse, QStringLiteral("Browse..."), {506, 40, 70, 25});
-    addLabel(QStringLiteral("Pattern Presets"), {20, 84, labelWidth, 20});
-    presets = addPopup(EditorControl::Presets, {140, 80, 320, 25});
-    addLabel(QStringLiteral("Trigger"), {20, 124, 120, 20});
-    triggers = addPopup(EditorControl::Trigger, {140, 120, 160, 25});
+    patternBrowse->setAccessibleName(QStringLiteral("Choose the folder for the pattern"));
+    nameBy(*addLabel(QStringLiteral("Pattern Presets"), {20, 84, labelWidth, 20}),
+           *(presets = addPopup(EditorControl::Presets, {140, 80, 320, 25})), QStringLiteral("Pattern Presets"));
+    nameBy(*addLabel(QStringLiteral("Trigger"), {20, 124, 120, 20}),
+           *(triggers = addPopup(EditorControl::Trigger, {140, 120, 160, 25})), QStringLiteral("Trigger"));
     addLabel(QStringLiteral("Matching\nFile Extension(s)"), {20, edit ? 164 : 160, 120, 40});
     tokenSlot = new QWidget(this);
     tokenSlot->setGeometry(140, 160, 300, 60);
-    addLabel(QStringLiteral("Action"), {20, 244, 120, 20});
-    actions = addPopup(EditorControl::Action, {140, 240, 150, 25});
-    addLabel(QStringLiteral("Action Options"), {20, 284, 120, 20});
+    nameBy(*addLabel(QStringLiteral("Action"), {20, 244, 120, 20}),
+           *(actions = addPopup(EditorControl::Action, {140, 240, 150, 25})), QStringLiteral("Action"));
+    QLabel* optionsLabel = addLabel(QStringLiteral("Action Options"), {20, 284, 120, 20});
     optionsField = addTextField(EditorControl::OptionsField, {140, 280, 360, 25});
+    nameBy(*optionsLabel, *optionsField, QStringLiteral("Action Options"));
     optionsBrowse = addButton(EditorControl::OptionsBrowse, QStringLiteral("Browse..."), {506, 280, 70, 25});
+    optionsBrowse->setAccessibleName(QStringLiteral("Choose the sound or application"));
     // The play symbol comes from the icon theme: common UI fonts lack the "⏵" character.
     play = addButton(EditorControl::Play, QStringLiteral("Play"), {140, 312, 70, 22});
     play->setIcon(
@@ -65,6 +73,12 @@ void RuleEditorSheet::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void RuleEditorSheet::nameBy(QLabel& label, QWidget& field, const QString& name)
+{
+    label.setBuddy(&field);
+    field.setAccessibleName(name);
 }
 
 QLabel* RuleEditorSheet::addLabel(const QString& text, const QRect& place)

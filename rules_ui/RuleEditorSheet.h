@@ -39,6 +39,8 @@ protected:
 
 private:
     QLabel* addLabel(const QString& text, const QRect& place);
+    /// Makes `label` the buddy label of `field` and `name` its accessible name.
+    static void nameBy(QLabel& label, QWidget& field, const QString& name);
     QPushButton* addButton(EditorControl id, const QString& caption, const QRect& place);
     QComboBox* addPopup(EditorControl id, const QRect& place);
     RuleTextField* addTextField(EditorControl id, const QRect& place);

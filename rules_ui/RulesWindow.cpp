@@ -1,5 +1,6 @@
 #include "rules_ui/RulesWindow.h"
 
+#include "platform/AccessibleWindows.h"
 #include "platform/ProgramEventQueue.h"
 #include "rules_ui/CutShortTipDelegate.h"
 #include "rules_ui/RulesIds.h"
@@ -20,10 +21,12 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
 {
     setObjectName(QStringLiteral("RulesWindow"));
     setWindowTitle(QStringLiteral("Manage Pathwarden Rules"));
+    setAccessibleWindowRole(*this, WindowRole::Dialog);
     setFixedSize(730, 324);
 
     m_list = new QTreeWidget(this);
     m_list->setObjectName(QStringLiteral("control%1").arg(idNumber(RulesControl::List)));
+    m_list->setAccessibleName(QStringLiteral("Rules"));
     m_list->setGeometry(20, 10, 690, 244);
     m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"), QStringLiteral("Extensions"),
                              QStringLiteral("Action")});
@@ -54,8 +57,10 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     m_label->setFont(labelFont);
     m_controls.insert(idNumber(RulesControl::RemainingLabel), m_label);
 
-    addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30});
-    addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30});
+    // The symbols alone say nothing to a screen reader.
+    addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30})->setAccessibleName(QStringLiteral("Add Rule"));
+    addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30})
+        ->setAccessibleName(QStringLiteral("Remove Rule"));
     addButton(RulesControl::Edit, QStringLiteral("Edit"), {200, 284, 100, 30});
     addButton(RulesControl::Defaults, QStringLiteral("Use Default Rules"), {550, 284, 160, 30});
 }
@@ -117,7 +122,7 @@ void RulesWindow::closeEvent(QCloseEvent* event)
     m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Rules});
 }
 
-void RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place)
+QPushButton* RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place)
 {
     auto* pushButton = new QPushButton(caption, this);
     pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
@@ -125,6 +130,7 @@ void RulesWindow::addButton(RulesControl id, const QString& caption, const QRect
     pushButton->setAutoDefault(false);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
     m_controls.insert(idNumber(id), pushButton);
+    return pushButton;
 }
 
 void RulesWindow::postControl(RulesControl id)

@@ -41,7 +41,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void addButton(RulesControl id, const QString& caption, const QRect& place);
+    QPushButton* addButton(RulesControl id, const QString& caption, const QRect& place);
     void postControl(RulesControl id);
 
     ProgramEventQueue& m_events;

@@ -26,6 +26,8 @@ test_packages=(
     xvfb trayer xdotool x11-utils imagemagick dbus
     # a StatusNotifierItem tray host of the tests' own (Python with GLib's D-Bus)
     python3-gi
+    # the accessibility tree that screen readers read (AT-SPI)
+    at-spi2-core python3-pyatspi gir1.2-atspi-2.0
     # test certificates for the update check over HTTPS; checking the desktop entry
     openssl desktop-file-utils
     # the fuzzers (libFuzzer with the distribution's clang)

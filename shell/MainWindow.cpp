@@ -1,5 +1,6 @@
 #include "shell/MainWindow.h"
 
+#include "platform/AccessibleWindows.h"
 #include "platform/BusySpinner.h"
 #include "platform/DropListView.h"
 #include "platform/ProgramEventQueue.h"
@@ -55,6 +56,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pathwarden"));
+    setAccessibleWindowRole(*this, WindowRole::Frame);
     setFixedSize(580, 530);
 
     auto* status = new QLabel(QStringLiteral("Status: Ready"), this);
@@ -75,6 +77,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_watchPaths = new DropListView(QStringLiteral("Watch Paths"), this);
     m_watchPaths->setGeometry(10, 80, 560, 200);
     addListLabel(QStringLiteral("&Watch Paths"), *m_watchPaths);
+    m_watchPaths->setAccessibleName(QStringLiteral("Watch Paths"));
     // Delete on a selected path removes it, as the button does.
     auto* removeKey = new QShortcut(QKeySequence::Delete, m_watchPaths);
     removeKey->setContext(Qt::WidgetShortcut);
@@ -119,6 +122,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     followNewestEvent(eventList);
     m_controls.insert(idNumber(MainControl::Events), m_eventList);
     addListLabel(QStringLiteral("Matching Rule &Events"), *m_eventList);
+    m_eventList->setAccessibleName(QStringLiteral("Matching Rule Events"));
     connect(m_eventList, &QTreeView::clicked, this, [this] { postControl(MainControl::Events); });
     connect(m_eventList, &QTreeView::doubleClicked, this, [this] { postControl(MainControl::Events); });
 

@@ -4,6 +4,7 @@
 #include "actions/ScreenFlash.h"
 #include "core/Clock.h"
 #include "core/SafeFile.h"
+#include "platform/AccessibleWindows.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/DisplayServer.h"
@@ -64,6 +65,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Pathwarden"));
     QApplication::setDesktopFileName(QStringLiteral("com.qelvo.Pathwarden"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Screen readers learn which windows are frames, dialogs and alerts.
+    installAccessibleWindows();
     // Caught from the first moment: at login and logout a quit signal can come during start-up,
     // and it must end the program through shutDown, not kill it.
     QuitSignals quitSignals;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 /// How far apart two colours are, 0 to 441.
@@ -889,13 +891,16 @@ private slots:
     {
         QTest::addColumn<bool>("editForm");
         QTest::addColumn<QStringList>("order");
-        // Disabled controls are passed over: the add form opens without Browse and Play.
+        // Disabled controls are passed over: the add form opens without Browse and Play. The ×
+        // of each chip comes right after the entry, so a chip can be removed without a mouse.
         QTest::newRow("add form") << false
-                                  << QStringList{"pattern", "pattern browse", "presets", "trigger", "extensions",
-                                                 "action",  "options",        "cancel",  "save"};
+                                  << QStringList{"pattern",      "pattern browse", "presets",       "trigger",
+                                                 "extensions",   "remove .mp4",    "remove .zip",   "remove .html",
+                                                 "remove .png",  "action",         "options",       "cancel",
+                                                 "save"};
         QTest::newRow("edit form of a sound rule")
-            << true << QStringList{"pattern", "pattern browse", "presets", "trigger", "extensions", "action",
-                                   "options", "options browse", "play",    "cancel",  "save"};
+            << true << QStringList{"pattern", "pattern browse", "presets",        "trigger", "extensions", "remove .png",
+                                   "action",  "options",        "options browse", "play",    "cancel",     "save"};
     }
 
     void tabWalksTheEditorTopToBottomLeftToRight()
@@ -929,7 +934,11 @@ private slots:
             QStringList walked;
             for (qsizetype i = 0; i <= order.size(); ++i) {
                 QWidget* focused = QApplication::focusWidget();
-                walked << names.value(focused, focused ? focused->metaObject()->className() : "nothing");
+                const QString chip = focused ? focused->accessibleName().replace(u"Remove extension"_s, u"remove"_s)
+                                             : QString();
+                walked << names.value(focused, chip.startsWith(u"remove"_s) ? chip
+                                               : focused                    ? focused->metaObject()->className()
+                                                                            : "nothing");
                 QTest::keyClick(focused, Qt::Key_Tab);
             }
             QCOMPARE(walked, order + QStringList{"pattern"}); // and round again
