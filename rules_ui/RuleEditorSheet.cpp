@@ -30,8 +30,8 @@ RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWi
     QLabel* patternLabel = addLabel(QStringLiteral("File Pattern(s)"), {20, 44, labelWidth, 20});
     patternField = addTextField(EditorControl::PatternField, {140, 40, 360, 25});
     nameBy(*patternLabel, *patternField, QStringLiteral("File Pattern(s)"));
-    patternBrowse = addButton(EditorControl::PatternBrowse, QStringLiteral("Browse..."), {506, 40, 70, 25});
-    patternBrowse->setAccessibleName(QStringLiteral("Choose the folder for the pattern"));
+    patternBrowse = addButton(EditorControl::PatternBrowse, QStringLiteral("Browse..."), {506, 40, 70, 25},
+                              QStringLiteral("Choose the folder for the pattern"));
     nameBy(*addLabel(QStringLiteral("Pattern Presets"), {20, 84, labelWidth, 20}),
            *(presets = addPopup(EditorControl::Presets, {140, 80, 320, 25})), QStringLiteral("Pattern Presets"));
     nameBy(*addLabel(QStringLiteral("Trigger"), {20, 124, 120, 20}),
@@ -44,8 +44,8 @@ RuleEditorSheet::RuleEditorSheet(EditorForm form, ProgramEventQueue& events, QWi
     QLabel* optionsLabel = addLabel(QStringLiteral("Action Options"), {20, 284, 120, 20});
     optionsField = addTextField(EditorControl::OptionsField, {140, 280, 360, 25});
     nameBy(*optionsLabel, *optionsField, QStringLiteral("Action Options"));
-    optionsBrowse = addButton(EditorControl::OptionsBrowse, QStringLiteral("Browse..."), {506, 280, 70, 25});
-    optionsBrowse->setAccessibleName(QStringLiteral("Choose the sound or application"));
+    optionsBrowse = addButton(EditorControl::OptionsBrowse, QStringLiteral("Browse..."), {506, 280, 70, 25},
+                              QStringLiteral("Choose the sound or application"));
     // The play symbol comes from the icon theme: common UI fonts lack the "⏵" character.
     play = addButton(EditorControl::Play, QStringLiteral("Play"), {140, 312, 70, 22});
     play->setIcon(
@@ -88,10 +88,15 @@ QLabel* RuleEditorSheet::addLabel(const QString& text, const QRect& place)
     return label;
 }
 
-QPushButton* RuleEditorSheet::addButton(EditorControl id, const QString& caption, const QRect& place)
+QPushButton* RuleEditorSheet::addButton(EditorControl id, const QString& caption, const QRect& place,
+                                        const QString& accessibleName)
 {
     auto* pushButton = new QPushButton(caption, this);
     pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
+    if (!accessibleName.isEmpty()) {
+        pushButton->setAccessibleName(accessibleName);
+        pushButton->setToolTip(accessibleName);
+    }
     pushButton->setGeometry(place);
     pushButton->setAutoDefault(false);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });

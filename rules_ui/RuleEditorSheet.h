@@ -41,7 +41,9 @@ private:
     QLabel* addLabel(const QString& text, const QRect& place);
     /// Makes `label` the buddy label of `field` and `name` its accessible name.
     static void nameBy(QLabel& label, QWidget& field, const QString& name);
-    QPushButton* addButton(EditorControl id, const QString& caption, const QRect& place);
+    /// Makes a button; `accessibleName` names it where its caption does not say enough.
+    QPushButton* addButton(EditorControl id, const QString& caption, const QRect& place,
+                           const QString& accessibleName = {});
     QComboBox* addPopup(EditorControl id, const QRect& place);
     RuleTextField* addTextField(EditorControl id, const QRect& place);
     void postControl(EditorControl id);

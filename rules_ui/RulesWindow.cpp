@@ -58,9 +58,8 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     m_controls.insert(idNumber(RulesControl::RemainingLabel), m_label);
 
     // The symbols alone say nothing to a screen reader.
-    addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30})->setAccessibleName(QStringLiteral("Add Rule"));
-    addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30})
-        ->setAccessibleName(QStringLiteral("Remove Rule"));
+    addButton(RulesControl::Add, QStringLiteral("+"), {20, 284, 60, 30}, QStringLiteral("Add Rule"));
+    addButton(RulesControl::Remove, QStringLiteral("-"), {90, 284, 60, 30}, QStringLiteral("Remove Rule"));
     addButton(RulesControl::Edit, QStringLiteral("Edit"), {200, 284, 100, 30});
     addButton(RulesControl::Defaults, QStringLiteral("Use Default Rules"), {550, 284, 160, 30});
 }
@@ -122,10 +121,15 @@ void RulesWindow::closeEvent(QCloseEvent* event)
     m_events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Rules});
 }
 
-QPushButton* RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place)
+QPushButton* RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place,
+                                    const QString& accessibleName)
 {
     auto* pushButton = new QPushButton(caption, this);
     pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
+    if (!accessibleName.isEmpty()) {
+        pushButton->setAccessibleName(accessibleName);
+        pushButton->setToolTip(accessibleName);
+    }
     pushButton->setGeometry(place);
     pushButton->setAutoDefault(false);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });

@@ -41,7 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPushButton* addButton(RulesControl id, const QString& caption, const QRect& place);
+    /// Makes a button; `accessibleName` names it where its caption is only a symbol.
+    QPushButton* addButton(RulesControl id, const QString& caption, const QRect& place,
+                           const QString& accessibleName = {});
     void postControl(RulesControl id);
 
     ProgramEventQueue& m_events;

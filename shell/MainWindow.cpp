@@ -122,6 +122,10 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     followNewestEvent(eventList);
     m_controls.insert(idNumber(MainControl::Events), m_eventList);
     addListLabel(QStringLiteral("Matching Rule &Events"), *m_eventList);
+    // Copying the selected row, as a click does, also from the keyboard.
+    auto* copyKey = new QShortcut(QKeySequence::Copy, m_eventList);
+    copyKey->setContext(Qt::WidgetShortcut);
+    connect(copyKey, &QShortcut::activated, this, [this] { postControl(MainControl::Events); });
     m_eventList->setAccessibleName(QStringLiteral("Matching Rule Events"));
     connect(m_eventList, &QTreeView::clicked, this, [this] { postControl(MainControl::Events); });
     connect(m_eventList, &QTreeView::doubleClicked, this, [this] { postControl(MainControl::Events); });

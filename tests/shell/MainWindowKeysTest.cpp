@@ -118,6 +118,16 @@ private slots:
         bar->setValue(0);
         program.state.eventList.appendEventLine(QStringLiteral("2025-09-01 14:03:08 | Created | /tmp/late"));
         QCOMPARE(bar->value(), 0);
+
+        // Ctrl+C in the list copies the selected row, as a click does.
+        program.drain();
+        QTest::keyClick(&program.window(), Qt::Key_E, Qt::AltModifier);
+        QVERIFY(events->hasFocus());
+        events->setCurrentIndex(events->model()->index(3, 0));
+        QTest::keyClick(events, Qt::Key_C, Qt::ControlModifier);
+        const std::optional<ProgramEvent> copy = program.next();
+        QVERIFY(copy.has_value());
+        QCOMPARE(copy->idAs<MainControl>(), MainControl::Events);
     }
 
     void theSpinnerStaysClearOfTheStatusText()
