@@ -5,15 +5,9 @@
 # windows report the roles frame, dialog and alert.
 # Usage: accessibility.sh PATH_TO_PATHWARDEN
 set -euo pipefail
-if [ -z "${PATHWARDEN_E2E_BUS:-}" ]; then
-    if ! command -v dbus-run-session >/dev/null; then
-        echo "SKIP: dbus-run-session is not installed"
-        exit 77
-    fi
-    PATHWARDEN_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+in_own_session_bus "$@"
 launcher=/usr/libexec/at-spi-bus-launcher
 require_tools /usr/bin/python3 "$launcher"
 if ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then

@@ -19,6 +19,20 @@ e2e_failed=0
 e2e_skipped=0
 e2e_pids=()
 
+# Runs the calling script again, once, inside a session bus of its own (dbus-run-session), with
+# the arguments it was given.
+in_own_session_bus()
+{
+    if [ -n "${PATHWARDEN_E2E_BUS:-}" ]; then
+        return 0
+    fi
+    if ! command -v dbus-run-session >/dev/null; then
+        echo "SKIP: dbus-run-session is not installed"
+        exit 77
+    fi
+    PATHWARDEN_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
+}
+
 # Exits with 77 (skipped) unless every named tool is installed.
 require_tools()
 {

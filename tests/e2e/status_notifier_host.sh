@@ -6,15 +6,9 @@
 # on the screen wherever the pointer is; the icon follows watching.
 # Usage: status_notifier_host.sh PATH_TO_PATHWARDEN
 set -euo pipefail
-if [ -z "${PATHWARDEN_E2E_BUS:-}" ]; then
-    if ! command -v dbus-run-session >/dev/null; then
-        echo "SKIP: dbus-run-session is not installed"
-        exit 77
-    fi
-    PATHWARDEN_E2E_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+in_own_session_bus "$@"
 # The host is Debian's Python with its GObject bindings (python3-gi), whatever python3 is first
 # on the path.
 require_tools gdbus xprop /usr/bin/python3
