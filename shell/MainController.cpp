@@ -13,6 +13,7 @@
 #include "shell/AppState.h"
 #include "shell/MainWindow.h"
 #include "shell/StatusItem.h"
+#include "shell/TrayTexts.h"
 #include "shell/UpdateController.h"
 #include "shell/WatchPathEditor.h"
 #include "shell/WatchWarningText.h"

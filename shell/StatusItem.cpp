@@ -2,6 +2,7 @@
 
 #include "platform/ProgramEventQueue.h"
 #include "shell/TrayHostWatcher.h"
+#include "shell/TrayIconImage.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/TrayTexts.h"
+#include "shell/TrayClickFilter.h"
 
 #include <QElapsedTimer>
 #include <QIcon>

@@ -1,4 +1,6 @@
 // The tray icon's words, its clicks and its pixmaps.
+#include "shell/TrayClickFilter.h"
+#include "shell/TrayIconImage.h"
 #include "shell/TrayTexts.h"
 
 #include "tests/core/QtPrinters.h"

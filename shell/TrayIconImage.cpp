@@ -1,0 +1,46 @@
+#include "shell/TrayIconImage.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+/// The smallest rectangle that holds every pixel of `image` that is not transparent.
+QRect opaqueBounds(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QRect bounds;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            if (qAlpha(line[x]) > 0) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds.isEmpty() ? image.rect() : bounds;
+}
+
+} // namespace
+
+QIcon trayIconOf(const QImage& image)
+{
+    if (image.isNull()) {
+        return {};
+    }
+    // The sizes panels ask for: GNOME's and KDE's 16 to 24, high-density and large panels above.
+    static constexpr int Sizes[] = {16, 20, 22, 24, 32, 36, 40, 48, 64};
+    // The image's own transparent margins would shift and shrink the shield in the square.
+    const QImage shield = image.copy(opaqueBounds(image));
+    QIcon icon;
+    for (const int size : Sizes) {
+        const QImage scaled = shield.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap square(size, size);
+        square.fill(Qt::transparent);
+        QPainter painter(&square);
+        painter.drawImage((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+        painter.end();
+        icon.addPixmap(square);
+    }
+    return icon;
+}
