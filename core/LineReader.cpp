@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +50,89 @@ qsizetype utf8SequenceLength(QByteArrayView bytes, qsizetype at)
     return length;
 }
 
+/// Splits bytes that may come in pieces into lines: a line ends at LF, CR, CR LF (one end, also
+/// when the two come in different pieces) or NUL, and the last line needs no end. A line longer
+/// than the limit is dropped as soon as it outgrows it, never held whole.
+class LineSplitter {
+public:
+    using Line = std::function<void(QByteArrayView)>;
+
+    /// `maxLineBytes` -1: no limit. Without `keepEmpty`, empty lines are not handed over.
+    LineSplitter(qsizetype maxLineBytes, bool keepEmpty, Line line)
+        : m_maxLineBytes(maxLineBytes)
+        , m_keepEmpty(keepEmpty)
+        , m_line(std::move(line))
+    {
+    }
+
+    void feed(QByteArrayView bytes)
+    {
+        qsizetype start = 0;
+        for (qsizetype at = 0; at < bytes.size(); ++at) {
+            const char byte = bytes[at];
+            if (byte != '\n' && byte != '\r' && byte != '\0') {
+                continue;
+            }
+            const bool lfOfCrLf = byte == '\n' && m_afterCr && at == start;
+            m_afterCr = byte == '\r';
+            if (!lfOfCrLf) {
+                append(bytes.sliced(start, at - start));
+                endLine();
+            }
+            start = at + 1;
+        }
+        if (start < bytes.size()) {
+            m_afterCr = false;
+            m_pending = true;
+            append(bytes.sliced(start));
+        }
+    }
+
+    /// The input has ended: its last line, if it had no end of its own.
+    void finish()
+    {
+        if (m_pending) {
+            endLine();
+        }
+    }
+
+    bool skippedLongLines() const { return m_skippedAny; }
+
+private:
+    void append(QByteArrayView bytes)
+    {
+        if (m_tooLong) {
+            return;
+        }
+        m_current.append(bytes);
+        if (m_maxLineBytes >= 0 && m_current.size() > m_maxLineBytes) {
+            m_tooLong = true;
+            m_skippedAny = true;
+            m_current = QByteArray();
+        }
+    }
+
+    void endLine()
+    {
+        if (!m_tooLong && (m_keepEmpty || !m_current.isEmpty())) {
+            m_line(m_current);
+        }
+        m_current.clear();
+        m_tooLong = false;
+        m_pending = false;
+    }
+
+    const qsizetype m_maxLineBytes;
+    const bool m_keepEmpty;
+    const Line m_line;
+    QByteArray m_current;
+    bool m_tooLong = false;
+    bool m_skippedAny = false;
+    bool m_afterCr = false;
+    /// Bytes of a line that has no end yet.
+    bool m_pending = false;
+};
+
 } // namespace
 
 QString decodeUtf8Leniently(QByteArrayView bytes)
@@ -82,22 +166,9 @@ QString decodeUtf8Leniently(QByteArrayView bytes)
 QStringList readLines(QByteArrayView contents)
 {
     QStringList lines;
-    qsizetype start = 0;
-    qsizetype at = 0;
-    while (at < contents.size()) {
-        const char byte = contents[at];
-        if (byte == '\n' || byte == '\r' || byte == '\0') {
-            lines.append(decodeUtf8Leniently(contents.sliced(start, at - start)));
-            if (byte == '\r' && at + 1 < contents.size() && contents[at + 1] == '\n') {
-                ++at;
-            }
-            start = at + 1;
-        }
-        ++at;
-    }
-    if (start < contents.size()) {
-        lines.append(decodeUtf8Leniently(contents.sliced(start)));
-    }
+    LineSplitter splitter(-1, true, [&lines](QByteArrayView line) { lines.append(decodeUtf8Leniently(line)); });
+    splitter.feed(contents);
+    splitter.finish();
     return lines;
 }
 
@@ -123,17 +194,8 @@ LinesRead readLinesOfFile(const QString& path, qsizetype maxLineBytes, const std
     if (!S_ISREG(status.st_mode)) {
         return LinesRead::NotAFile;
     }
-    QByteArray current;
-    bool tooLong = false;
-    bool skippedAny = false;
-    bool afterCr = false;
-    const auto endLine = [&] {
-        if (!tooLong && !current.isEmpty()) {
-            line(decodeUtf8Leniently(current));
-        }
-        current.clear();
-        tooLong = false;
-    };
+    // Empty lines hold nothing for either list; a file of NUL bytes is a billion of them.
+    LineSplitter splitter(maxLineBytes, false, [&line](QByteArrayView bytes) { line(decodeUtf8Leniently(bytes)); });
     std::vector<char> block(64 * 1024);
     for (;;) {
         const ssize_t length = ::read(fd.get(), block.data(), block.size());
@@ -146,39 +208,8 @@ LinesRead readLinesOfFile(const QString& path, qsizetype maxLineBytes, const std
         if (length == 0) {
             break;
         }
-        const char* const bytes = block.data();
-        ssize_t start = 0;
-        for (ssize_t at = 0; at < length; ++at) {
-            const char byte = bytes[at];
-            if (byte != '\n' && byte != '\r' && byte != '\0') {
-                continue;
-            }
-            // The LF of a CR LF ends nothing more.
-            const bool lfOfCrLf = byte == '\n' && afterCr && at == start && current.isEmpty();
-            afterCr = byte == '\r';
-            if (!lfOfCrLf) {
-                if (!tooLong) {
-                    current.append(bytes + start, at - start);
-                }
-                tooLong = tooLong || current.size() > maxLineBytes;
-                skippedAny = skippedAny || tooLong;
-                endLine();
-            }
-            start = at + 1;
-        }
-        if (start < length) {
-            afterCr = false;
-            // A line that outgrows the limit is dropped at once, not held until its end.
-            if (!tooLong) {
-                current.append(bytes + start, length - start);
-                if (current.size() > maxLineBytes) {
-                    tooLong = true;
-                    skippedAny = true;
-                    current = QByteArray();
-                }
-            }
-        }
+        splitter.feed(QByteArrayView(block.data(), length));
     }
-    endLine();
-    return skippedAny ? LinesRead::SkippedLongLines : LinesRead::Read;
+    splitter.finish();
+    return splitter.skippedLongLines() ? LinesRead::SkippedLongLines : LinesRead::Read;
 }

@@ -3,7 +3,6 @@
 #include "core/EventLine.h"
 #include "core/RulesFile.h"
 
-#include <utility>
 
 ListFiles::ListFiles(const Locations& locations)
     : m_locations(locations)
@@ -14,7 +13,7 @@ void ListFiles::loadRules(RuleList& rules)
 {
     const QString path = m_locations.rulesFile();
     const LinesRead read = readRulesFile(rules, path);
-    m_keepRulesFile = keep(read, QStringLiteral("rules"), path);
+    m_rulesNotice = keepNotice(read, QStringLiteral("rules"), path);
     if (rules.isEmpty()) {
         installDefaultRules(rules);
     }
@@ -24,7 +23,7 @@ void ListFiles::loadWatchPaths(WatchPathList& paths)
 {
     const QString path = m_locations.watchPathsFile();
     const LinesRead read = readWatchPathsFile(paths, path);
-    m_keepWatchPathsFile = keep(read, QStringLiteral("watch paths"), path);
+    m_watchPathsNotice = keepNotice(read, QStringLiteral("watch paths"), path);
     if (paths.isEmpty()) {
         installDefaultWatchPaths(paths);
     }
@@ -32,12 +31,12 @@ void ListFiles::loadWatchPaths(WatchPathList& paths)
 
 bool ListFiles::saveRules(const RuleList& rules) const
 {
-    return !m_keepRulesFile && ::saveRules(rules, m_locations.rulesFile());
+    return !keepsRulesFile() && ::saveRules(rules, m_locations.rulesFile());
 }
 
 bool ListFiles::saveWatchPaths(const WatchPathList& paths) const
 {
-    return !m_keepWatchPathsFile && ::saveWatchPaths(paths, m_locations.watchPathsFile());
+    return !keepsWatchPathsFile() && ::saveWatchPaths(paths, m_locations.watchPathsFile());
 }
 
 void ListFiles::installDefaultRules(RuleList& rules) const
@@ -52,24 +51,17 @@ void ListFiles::installDefaultWatchPaths(WatchPathList& paths) const
     saveWatchPaths(paths);
 }
 
-QStringList ListFiles::takeNotices()
-{
-    return std::exchange(m_notices, QStringList());
-}
-
-bool ListFiles::keep(LinesRead read, const QString& list, const QString& path)
+QString ListFiles::keepNotice(LinesRead read, const QString& list, const QString& path)
 {
     // A missing file gets the defaults, and so does a pipe or a folder in its place (the writer
     // refuses a folder); only a regular file that could not be read whole is the user's data.
     const QString file = QStringLiteral("The %1 file %2").arg(list, printablePath(path));
     const QString notSaved = QStringLiteral("changes to the %1 are not saved during this run.").arg(list);
     if (read == LinesRead::Unreadable) {
-        m_notices.append(QStringLiteral("%1 cannot be read: the default %2 are used, and %3").arg(file, list, notSaved));
-        return true;
+        return QStringLiteral("%1 cannot be read: the default %2 are used, and %3").arg(file, list, notSaved);
     }
     if (read == LinesRead::SkippedLongLines) {
-        m_notices.append(QStringLiteral("%1 holds a line longer than 64 KiB, which was skipped: %2").arg(file, notSaved));
-        return true;
+        return QStringLiteral("%1 holds a line longer than 64 KiB, which was skipped: %2").arg(file, notSaved);
     }
-    return false;
+    return {};
 }

@@ -30,17 +30,19 @@ public:
     /// Appends the default watch paths to `paths` (an empty list) and saves them.
     void installDefaultWatchPaths(WatchPathList& paths) const;
 
-    bool keepsRulesFile() const { return m_keepRulesFile; }
-    bool keepsWatchPathsFile() const { return m_keepWatchPathsFile; }
-    /// What is to be said of the files kept, each once; empty afterwards.
-    QStringList takeNotices();
+    bool keepsRulesFile() const { return !m_rulesNotice.isEmpty(); }
+    bool keepsWatchPathsFile() const { return !m_watchPathsNotice.isEmpty(); }
+    /// What to say of the rules file, when this run keeps it as it is; empty otherwise.
+    const QString& rulesNotice() const { return m_rulesNotice; }
+    /// What to say of the watch paths file, when this run keeps it as it is; empty otherwise.
+    const QString& watchPathsNotice() const { return m_watchPathsNotice; }
 
 private:
-    /// Whether the file of `list` at `path`, read as `read`, is kept; notes what to say of it.
-    bool keep(LinesRead read, const QString& list, const QString& path);
+    /// What to say of the file of `list` at `path`, read as `read`, when it is kept; empty when
+    /// it is not.
+    static QString keepNotice(LinesRead read, const QString& list, const QString& path);
 
     const Locations& m_locations;
-    bool m_keepRulesFile = false;
-    bool m_keepWatchPathsFile = false;
-    QStringList m_notices;
+    QString m_rulesNotice;
+    QString m_watchPathsNotice;
 };

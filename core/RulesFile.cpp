@@ -164,9 +164,3 @@ RuleList defaultRules(const Locations& locations)
          {}},
     };
 }
-
-void installDefaultRules(RuleList& rules, const Locations& locations)
-{
-    rules.append(defaultRules(locations));
-    saveRules(rules, locations.rulesFile());
-}

@@ -37,5 +37,3 @@ bool saveRules(const RuleList& rules, const QString& path);
 /// The six default rules of this platform.
 RuleList defaultRules(const Locations& locations);
 
-/// Appends the default rules to `rules` (an empty list) and saves it to the rules file.
-void installDefaultRules(RuleList& rules, const Locations& locations);

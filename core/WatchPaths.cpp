@@ -49,20 +49,6 @@ WatchPathList defaultWatchPaths(const Locations& locations)
     return {locations.homeFolder, locations.downloadsFolder, locations.documentsFolder, locations.volumesRoot};
 }
 
-void installDefaultWatchPaths(WatchPathList& paths, const Locations& locations)
-{
-    paths.append(defaultWatchPaths(locations));
-    saveWatchPaths(paths, locations.watchPathsFile());
-}
-
-void loadWatchPaths(WatchPathList& paths, const Locations& locations)
-{
-    readWatchPaths(paths, locations.watchPathsFile());
-    if (paths.isEmpty()) {
-        installDefaultWatchPaths(paths, locations);
-    }
-}
-
 QString remainingWatchPathsText(qsizetype pathCount)
 {
     return QStringLiteral("You can add up to %1 more Watch Paths").arg(MaxWatchPaths - pathCount);

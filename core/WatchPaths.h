@@ -36,11 +36,5 @@ bool saveWatchPaths(const WatchPathList& paths, const QString& path);
 /// The four default watch paths: home, Downloads, Documents and the volumes root.
 WatchPathList defaultWatchPaths(const Locations& locations);
 
-/// Appends the default paths to `paths` (an empty list) and saves them to the paths file.
-void installDefaultWatchPaths(WatchPathList& paths, const Locations& locations);
-
-/// Fills `paths` from the paths file, then installs the defaults when the list is empty.
-void loadWatchPaths(WatchPathList& paths, const Locations& locations);
-
 /// The text of the label under the watch path list, e.g. "You can add up to 12 more Watch Paths".
 QString remainingWatchPathsText(qsizetype pathCount);

@@ -31,7 +31,6 @@ public:
     bool askRunningCopyToShow() const;
 
     QString lockFile() const { return m_lockFile; }
-    QString socketFile() const { return m_socketFile; }
 
 signals:
     /// A later start asked for the window.

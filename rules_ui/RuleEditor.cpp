@@ -2,7 +2,6 @@
 
 #include "core/Action.h"
 #include "core/ListFiles.h"
-#include "platform/RestoreWindow.h"
 #include "core/PatternPresets.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
@@ -56,16 +55,7 @@ void RuleEditor::run()
     open();
     while (!m_context.quitRequested) {
         const ProgramEvent event = m_context.events.waitForEvent();
-        if (event.kind == ProgramEventKind::StatusItemClick || event.kind == ProgramEventKind::TrayMenu) {
-            if (event.kind == ProgramEventKind::StatusItemClick) {
-                restoreWindow(m_rulesWindow);
-                if (m_sheet) {
-                    restoreWindow(*m_sheet);
-                }
-            }
-            if (m_context.passToProgram) {
-                m_context.passToProgram(event);
-            }
+        if (handOverTrayEvent(m_context, event, {&m_rulesWindow, m_sheet.get()})) {
             continue;
         }
         // Everything else but this window's control events is consumed and dropped.

@@ -4,11 +4,13 @@
 #include "platform/ProgramEvent.h"
 
 #include <functional>
+#include <initializer_list>
 
 class Dialogs;
 class ListFiles;
 class FileChooser;
 class ProgramEventQueue;
+class QWidget;
 class SoundPlayer;
 struct Locations;
 struct SoundChoice;
@@ -31,3 +33,9 @@ struct RulesContext {
     /// queue: the tray works while they run. May be empty.
     std::function<void(const ProgramEvent&)> passToProgram = {};
 };
+
+/// In the rules window's loops: a tray click brings `windows` back (a window manager may have
+/// minimised them) and, like a tray menu choice, goes to `passToProgram`. False for any other
+/// event, which the loop handles itself.
+bool handOverTrayEvent(const RulesContext& context, const ProgramEvent& event,
+                       std::initializer_list<QWidget*> windows);

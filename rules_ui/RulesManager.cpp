@@ -1,7 +1,6 @@
 #include "rules_ui/RulesManager.h"
 
 #include "core/ListFiles.h"
-#include "platform/RestoreWindow.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
 #include "platform/Dialogs.h"
@@ -39,13 +38,8 @@ public:
             // A tray click brings the windows back (a window manager may have minimised them);
             // it and the tray menu act as in the main loop. Menu, custom and other windows'
             // events are consumed and dropped.
-            if (event.kind == ProgramEventKind::StatusItemClick || event.kind == ProgramEventKind::TrayMenu) {
-                if (event.kind == ProgramEventKind::StatusItemClick) {
-                    restoreWindow(m_window);
-                }
-                if (m_context.passToProgram) {
-                    m_context.passToProgram(event);
-                }
+            if (handOverTrayEvent(m_context, event, {&m_window})) {
+                continue;
             }
             if (event.kind == ProgramEventKind::Control && event.windowId == WindowId::Rules) {
                 dispatchControl(event.idAs<RulesControl>());

@@ -6,6 +6,7 @@
 #include "platform/AppearanceObserver.h"
 #include "platform/Dialogs.h"
 #include "platform/PlainText.h"
+#include "platform/RestoreWindow.h"
 #include "rules_ui/RulesContext.h"
 #include "rules_ui/RulesManager.h"
 #include "settings/AutostartEntry.h"
@@ -99,13 +100,13 @@ MainController::~MainController()
 void MainController::setUp()
 {
     m_state.listFiles.loadRules(m_state.rules);
-    if (m_state.listFiles.keepsRulesFile()) {
-        m_state.statusWarnings.raise(StatusWarnings::Source::RulesFile, m_state.listFiles.takeNotices().join(u' '));
-    }
     m_state.listFiles.loadWatchPaths(m_state.watchPaths);
+    // A list file kept as it is for this run is said once.
+    if (m_state.listFiles.keepsRulesFile()) {
+        m_state.statusWarnings.raise(StatusWarnings::Source::RulesFile, m_state.listFiles.rulesNotice());
+    }
     if (m_state.listFiles.keepsWatchPathsFile()) {
-        m_state.statusWarnings.raise(StatusWarnings::Source::WatchPathsFile,
-                                     m_state.listFiles.takeNotices().join(u' '));
+        m_state.statusWarnings.raise(StatusWarnings::Source::WatchPathsFile, m_state.listFiles.watchPathsNotice());
     }
     m_state.services.dialogs.activateSelf();
 
@@ -352,8 +353,7 @@ void MainController::showOnRequest()
         return;
     }
     if (m_window->isVisible()) {
-        m_window->raise();
-        m_window->activateWindow();
+        restoreWindow(*m_window);
         m_state.services.dialogs.activateSelf();
         return;
     }

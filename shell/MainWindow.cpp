@@ -63,8 +63,8 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     status->setGeometry(10, 10, 640, 20);
     m_controls.insert(idNumber(MainControl::StatusLabel), status);
 
-    // Every button has a mnemonic (Alt + the underlined letter), apart from the designed Tab,
-    // Shift+M and Ctrl+W: the buttons take no focus, so the keyboard reaches them that way.
+    // The buttons take no focus, so each has a mnemonic (Alt + the underlined letter) for the
+    // keyboard; Alt + a letter leaves Tab, Shift+M and Ctrl+W to their own shortcuts.
     addButton(MainControl::Start, QStringLiteral("&Start"), QStringLiteral("media-playback-start"), {10, 34, 100, 40},
               QStringLiteral("Start watching the watch paths (Tab or Alt+S)"));
     addButton(MainControl::Stop, QStringLiteral("S&top"), QStringLiteral("media-playback-stop"), {120, 34, 100, 40},

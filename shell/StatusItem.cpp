@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QPixmap>
 #include <QStyleHints>
 
 namespace {

@@ -1,21 +1,13 @@
 #include "shell/StatusWarnings.h"
 
 #include "core/EventLine.h"
-
-#include <QLoggingCategory>
+#include "watch/WatchLog.h"
 
 #include <algorithm>
 
-namespace {
-
-// Its name is the program's, so the default message handler prints "Pathwarden: <text>".
-Q_LOGGING_CATEGORY(lcStatus, "Pathwarden", QtWarningMsg)
-
-} // namespace
-
 void StatusWarnings::raise(Source source, const QString& text)
 {
-    qCWarning(lcStatus, "%s", qPrintable(text));
+    qCWarning(lcWatch, "%s", qPrintable(text));
     std::erase_if(m_standing, [source](const Standing& standing) { return standing.source == source; });
     m_standing.push_back({source, text});
     emit changed();

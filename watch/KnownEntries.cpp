@@ -3,7 +3,6 @@
 #include "core/RawRecord.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <sys/inotify.h>
 
 namespace {

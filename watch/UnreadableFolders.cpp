@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <ctime>
 
+std::vector<UnreadableFolders::Folder>::iterator UnreadableFolders::find(int parent, std::string_view name)
+{
+    return std::find_if(m_folders.begin(), m_folders.end(),
+                        [&](const Folder& folder) { return folder.parent == parent && folder.name == name; });
+}
+
 void UnreadableFolders::add(int parent, std::string_view name, Contents contents, int wd, qint64 firstFailureNs)
 {
-    const auto kept = std::find_if(m_folders.begin(), m_folders.end(), [&](const Folder& folder) {
-        return folder.parent == parent && folder.name == name;
-    });
+    const auto kept = find(parent, name);
     if (kept != m_folders.end()) {
         kept->wd = wd;
         return;
@@ -18,9 +22,7 @@ void UnreadableFolders::add(int parent, std::string_view name, Contents contents
 
 std::optional<UnreadableFolders::Folder> UnreadableFolders::take(int parent, std::string_view name)
 {
-    const auto kept = std::find_if(m_folders.begin(), m_folders.end(), [&](const Folder& folder) {
-        return folder.parent == parent && folder.name == name;
-    });
+    const auto kept = find(parent, name);
     if (kept == m_folders.end()) {
         return std::nullopt;
     }
@@ -43,8 +45,9 @@ std::optional<UnreadableFolders::Folder> UnreadableFolders::takeWatched(int wd)
 
 void UnreadableFolders::forget(int parent, std::string_view name)
 {
-    std::erase_if(m_folders,
-                  [&](const Folder& folder) { return folder.parent == parent && folder.name == name; });
+    if (const auto kept = find(parent, name); kept != m_folders.end()) {
+        m_folders.erase(kept);
+    }
 }
 
 void UnreadableFolders::forgetIn(int parent)

@@ -64,6 +64,8 @@ public:
     static qint64 fileClockNs();
 
 private:
+    std::vector<Folder>::iterator find(int parent, std::string_view name);
+
     std::vector<Folder> m_folders;
     std::size_t m_said = 0;
 };

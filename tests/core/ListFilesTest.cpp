@@ -95,7 +95,7 @@ TEST_F(ListFilesTest, AFileThereButUnreadableIsNeverOverwrittenDuringTheRun)
             WatchPathList paths;
             files.loadRules(rules);
             files.loadWatchPaths(paths);
-            const QStringList notices = files.takeNotices();
+            const QStringList notices{files.rulesNotice(), files.watchPathsNotice()};
             // The run goes on with the defaults in memory; nothing it changes is saved.
             rules.removeLast();
             paths.removeLast();
@@ -103,7 +103,8 @@ TEST_F(ListFilesTest, AFileThereButUnreadableIsNeverOverwrittenDuringTheRun)
             return rules.size() == defaultRules(m_locations).size() - 1 && paths.size() == 3 &&
                    files.keepsRulesFile() && files.keepsWatchPathsFile() && !saved && notices.size() == 2 &&
                    notices[0].contains(QStringLiteral("rules file")) &&
-                   notices[0].contains(QStringLiteral("cannot be read")) && files.takeNotices().isEmpty();
+                   notices[0].contains(QStringLiteral("cannot be read")) &&
+                   notices[1].contains(QStringLiteral("watch paths file"));
         },
         true);
     EXPECT_TRUE(checked);
@@ -123,9 +124,8 @@ TEST_F(ListFilesTest, ALineOverTheLimitIsSkippedAndTheFileKeptWithTheOtherRules)
     EXPECT_EQ(rules[1].filePattern, QStringLiteral("/b/*"));
     EXPECT_TRUE(files.keepsRulesFile());
     EXPECT_FALSE(files.saveRules({}));
-    const QStringList notices = files.takeNotices();
-    ASSERT_EQ(notices.size(), 1);
-    EXPECT_TRUE(notices[0].contains(QStringLiteral("longer than 64 KiB"))) << notices[0].toStdString();
+    EXPECT_TRUE(files.rulesNotice().contains(QStringLiteral("longer than 64 KiB"))) << files.rulesNotice().toStdString();
+    EXPECT_TRUE(files.watchPathsNotice().isEmpty());
     EXPECT_EQ(fileBytes(m_locations.rulesFile()), contents);
 }
 
@@ -143,7 +143,7 @@ TEST_F(ListFilesTest, MissingOrRuleLessFilesGetTheDefaultsWritten)
         EXPECT_EQ(rules, defaultRules(m_locations)) << missing;
         EXPECT_FALSE(files.keepsRulesFile());
         EXPECT_EQ(fileBytes(m_locations.rulesFile()), rulesFileContents(rules));
-        EXPECT_TRUE(files.takeNotices().isEmpty());
+        EXPECT_TRUE(files.rulesNotice().isEmpty());
     }
 }
 

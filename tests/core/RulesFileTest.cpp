@@ -1,6 +1,7 @@
 #include "core/RulesFile.h"
 
 #include "core/LineReader.h"
+#include "core/ListFiles.h"
 #include "tests/FileBytes.h"
 #include "tests/core/QtPrinters.h"
 
@@ -70,7 +71,8 @@ TEST_F(RulesFileTest, MissingFileLeavesTheListAndStartUpInstallsTheDefaults)
     EXPECT_EQ(rules.size(), 1);
 
     rules.clear();
-    installDefaultRules(rules, locationsInFolder());
+    const Locations locations = locationsInFolder();
+    ListFiles(locations).installDefaultRules(rules);
     EXPECT_EQ(rules.size(), 6);
     EXPECT_EQ(readFile(),
               "/Users/*/Library/LaunchAgents/*.plist|Created|.plist|||Display Alert|LaunchAgent created!\n"

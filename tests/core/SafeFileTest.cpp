@@ -1,5 +1,6 @@
 #include "core/SafeFile.h"
 
+#include "core/ListFiles.h"
 #include "core/RulesFile.h"
 #include "core/WatchPaths.h"
 #include "tests/FileBytes.h"
@@ -90,7 +91,7 @@ TEST_F(SafeFileTest, APipeAtTheRulesOrPathsFileReadsAsUnreadable)
     WatchPathList paths;
     PipeRescue rescue({locations.rulesFile(), locations.watchPathsFile()});
     EXPECT_FALSE(loadRules(rules, locations.rulesFile()));
-    loadWatchPaths(paths, locations);
+    ListFiles(locations).loadWatchPaths(paths);
     EXPECT_TRUE(rescue.finish());
     EXPECT_EQ(rules.size(), 1);
     // As for any unreadable paths file: the defaults, saved in place of the pipe.

@@ -1,5 +1,6 @@
 #include "core/WatchPaths.h"
 
+#include "core/ListFiles.h"
 #include "tests/FileBytes.h"
 
 #include <QFile>
@@ -34,7 +35,7 @@ protected:
 TEST_F(WatchPathsFileTest, MissingFileGivesTheDefaultsAndWritesThem)
 {
     WatchPathList paths;
-    loadWatchPaths(paths, m_locations);
+    ListFiles(m_locations).loadWatchPaths(paths);
 
     EXPECT_EQ(paths, (WatchPathList{"/Users/ann/", "/Users/ann/Downloads/", "/Users/ann/Documents/", "/Volumes/"}));
     EXPECT_EQ(pathsFile(), "/Users/ann/\n/Users/ann/Downloads/\n/Users/ann/Documents/\n/Volumes/\n");
@@ -62,7 +63,7 @@ TEST_F(WatchPathsFileTest, LinesBecomePathsAndSaveWritesLf)
         SCOPED_TRACE(testCase.name);
         writePathsFile(testCase.contents);
         WatchPathList paths;
-        loadWatchPaths(paths, m_locations);
+        ListFiles(m_locations).loadWatchPaths(paths);
         EXPECT_EQ(paths, testCase.expected);
 
         ASSERT_TRUE(saveWatchPaths(paths, m_locations.watchPathsFile()));
@@ -79,7 +80,7 @@ TEST_F(WatchPathsFileTest, EmptyFileInstallsTheDefaultsAndEmptyListSavesNothing)
 {
     writePathsFile("\n\n");
     WatchPathList paths;
-    loadWatchPaths(paths, m_locations);
+    ListFiles(m_locations).loadWatchPaths(paths);
     EXPECT_EQ(paths.size(), 4);
 
     ASSERT_TRUE(saveWatchPaths({}, m_locations.watchPathsFile()));

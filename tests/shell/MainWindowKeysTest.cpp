@@ -63,7 +63,7 @@ private slots:
             QPushButton* button = program.window().button(id);
             const QChar letter = mnemonicOf(button->text());
             QVERIFY2(!letter.isNull(), qPrintable(button->text()));
-            // Shift+M, Ctrl+W and Tab are the designed shortcuts; Alt + a letter collides with none.
+            // Each letter once, so every Alt + letter reaches exactly one button.
             QVERIFY2(!letters.contains(letter), qPrintable(button->text()));
             letters.insert(letter);
             QVERIFY2(button->toolTip().contains(QStringLiteral("Alt+") + letter), qPrintable(button->toolTip()));

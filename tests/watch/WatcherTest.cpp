@@ -177,7 +177,7 @@ TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
          {m_root + QStringLiteral("/arriving.desktop"), EventKind::Created}},
         {"folder out", m_root + QStringLiteral("/gone"), outside.path() + QStringLiteral("/gone"),
          {m_root + QStringLiteral("/gone"), EventKind::Deleted}},
-        // A move into a Trash keeps its designed handling.
+        // A move into a Trash stays a rename half, which the classifier reports as moved to the Trash.
         {"into the Trash", outside.path() + QStringLiteral("/old.pdf"), trash + QStringLiteral("/old.pdf"),
          {trash + QStringLiteral("/old.pdf"), EventKind::MovedToTrash}},
     };
