@@ -1,8 +1,8 @@
 #include "actions/DesktopActionRunner.h"
 
 #include "actions/ActionNotices.h"
-#include "actions/EventLogFile.h"
 #include "actions/MatchedEventList.h"
+#include "actions/RuleSound.h"
 #include "actions/ScreenFlash.h"
 #include "actions/SoundPlayer.h"
 #include "core/Action.h"
@@ -21,19 +21,20 @@
 DesktopActionRunner::DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds,
                                          ScreenFlash& flash, DesktopLauncher& launcher, MatchedEventList& events,
                                          ActionNotices& notices)
-    : m_logFile(std::move(logFile))
-    , m_clock(clock)
+    : m_clock(clock)
     , m_dialogs(dialogs)
     , m_sounds(sounds)
     , m_flash(flash)
     , m_launcher(launcher)
     , m_events(events)
     , m_notices(notices)
+    , m_log(std::move(logFile), notices)
 {
 }
 
-void DesktopActionRunner::runAction(const Rule& rule, const QString& path, EventKind kind)
+void DesktopActionRunner::runAction(const RuleMatch& match, const FileEvent& event)
 {
+    const Rule& rule = match.rule;
     // One clock reading per matching rule, as the log line shows when the action ran.
     const qint64 now = m_clock.localClockSeconds();
     // An action name the program does not know (a hand-edited file) does nothing.
@@ -43,11 +44,11 @@ void DesktopActionRunner::runAction(const Rule& rule, const QString& path, Event
     }
     switch (*action) {
     case Action::DisplayAlert:
-        displayAlert(rule.actionOptions, path);
+        displayAlert(rule.actionOptions, event.path);
         return;
     case Action::PlaySound:
         // The rule's own file only, never the editor's `chosenSoundPath` (see SoundChoice.h).
-        playSound(rule.actionOptions);
+        playRuleSound(m_sounds, rule.actionOptions);
         return;
     case Action::FlashScreen:
         m_flash.flashScreen();
@@ -56,14 +57,14 @@ void DesktopActionRunner::runAction(const Rule& rule, const QString& path, Event
         launchApp(rule.actionOptions);
         return;
     case Action::LogEvent:
-        logEvent(eventLine(now, kind, path));
+        m_log.append(eventLine(now, event.kind, event.path));
         return;
     }
 }
 
-void DesktopActionRunner::recordMatchedEvent(const QString& path, EventKind kind, qint64 time)
+void DesktopActionRunner::recordMatchedEvent(const FileEvent& event)
 {
-    m_events.appendEventLine(eventLine(time, kind, path));
+    m_events.appendEventLine(eventLine(localClockSecondsOf(event.time), event.kind, event.path));
 }
 
 void DesktopActionRunner::displayAlert(const QString& options, const QString& path)
@@ -97,29 +98,6 @@ void DesktopActionRunner::deliveryEnded()
     }
     m_skippingAlerts = false;
     m_skippedAlerts = 0;
-}
-
-void DesktopActionRunner::logEvent(const QString& line)
-{
-    const bool written = appendToLogFile(m_logFile, line);
-    if (written == !m_logFailing) {
-        return;
-    }
-    m_logFailing = !written;
-    if (m_logFailing) {
-        m_notices.logFileUnwritable(m_logFile);
-    } else {
-        m_notices.logFileWritable();
-    }
-}
-
-void DesktopActionRunner::playSound(const QString& soundFile)
-{
-    const QFileInfo item(soundFile);
-    if (soundFile.isEmpty() || !item.exists() || item.isDir() || item.size() <= 0) {
-        return;
-    }
-    m_sounds.replaceCurrentSound(soundFile);
 }
 
 void DesktopActionRunner::launchApp(const QString& application)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/EventLog.h"
 #include "core/ActionRunner.h"
 
 class ActionNotices;
@@ -19,8 +20,8 @@ public:
     DesktopActionRunner(QString logFile, const Clock& clock, Dialogs& dialogs, SoundPlayer& sounds, ScreenFlash& flash,
                         DesktopLauncher& launcher, MatchedEventList& events, ActionNotices& notices);
 
-    void runAction(const Rule& rule, const QString& path, EventKind kind) override;
-    void recordMatchedEvent(const QString& path, EventKind kind, qint64 time) override;
+    void runAction(const RuleMatch& match, const FileEvent& event) override;
+    void recordMatchedEvent(const FileEvent& event) override;
 
     /// Whether a Display Alert box is open now.
     bool isShowingAlert() const { return m_showingAlert; }
@@ -33,12 +34,9 @@ public:
 
 private:
     void displayAlert(const QString& options, const QString& path);
-    void playSound(const QString& soundFile);
     void launchApp(const QString& application);
     void openFolder(const QString& folder);
-    void logEvent(const QString& line);
 
-    const QString m_logFile;
     const Clock& m_clock;
     Dialogs& m_dialogs;
     SoundPlayer& m_sounds;
@@ -46,8 +44,7 @@ private:
     DesktopLauncher& m_launcher;
     MatchedEventList& m_events;
     ActionNotices& m_notices;
-    /// Whether the last line could not be written: a failure is said once, not per line.
-    bool m_logFailing = false;
+    EventLog m_log;
     bool m_showingAlert = false;
     bool m_skippingAlerts = false;
     int m_skippedAlerts = 0;

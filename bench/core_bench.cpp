@@ -11,15 +11,18 @@ namespace {
 
 class CountingActions final : public ActionRunner {
 public:
-    void runAction(const Rule&, const QString&, EventKind) override { ++actions; }
-    void recordMatchedEvent(const QString&, EventKind, qint64) override { ++listed; }
+    void runAction(const RuleMatch&, const FileEvent&) override { ++actions; }
+    void recordMatchedEvent(const FileEvent&) override { ++listed; }
     qint64 actions = 0;
     qint64 listed = 0;
 };
 
 class FixedClock final : public Clock {
 public:
-    qint64 localClockSeconds() const override { return 1'700'000'000; }
+    QDateTime now() const override { return m_now; }
+
+private:
+    const QDateTime m_now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
 };
 
 Rule rule(const char* pattern, const char* trigger, const char* extensions, const char* action)
@@ -103,18 +106,19 @@ public:
     {
     }
 
-    void handleFileEvent(const QString& path, EventKind kind) override
+    void handleFileEvent(const FileEvent& event) override
     {
         bool matched = false;
-        for (const Rule& rule : m_rules) {
-            if (m_matcher.patternMatches(rule.filePattern, path) && triggerMatches(rule.trigger, kind) &&
-                extensionMatches(rule.extensions, path)) {
+        for (qsizetype i = 0; i < m_rules.size(); ++i) {
+            const Rule& rule = m_rules.at(i);
+            if (m_matcher.patternMatches(rule.filePattern, event.path) && triggerMatches(rule.trigger, event.kind) &&
+                extensionMatches(rule.extensions, event.path)) {
                 matched = true;
-                m_actions.runAction(rule, path, kind);
+                m_actions.runAction({rule, int(i + 1)}, event);
             }
         }
         if (matched) {
-            m_actions.recordMatchedEvent(path, kind, 0);
+            m_actions.recordMatchedEvent(event);
         }
     }
 
@@ -133,7 +137,7 @@ void classifyAndMatch(benchmark::State& state, Walk walk)
     FixedClock clock;
     CountingActions actions;
     RuleMatcher matcher;
-    FileEventHandler programHandler(rules, matcher, clock, actions);
+    FileEventHandler programHandler(rules, matcher, actions);
     LiteralHandler literalHandler(rules, actions);
     FileEventSink& handler = walk == Walk::Program ? static_cast<FileEventSink&>(programHandler) : literalHandler;
     EventClassifier classifier(clock, Locations::linux().trashMarkers);

@@ -9,9 +9,9 @@
 
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
+#include "engine/WatchWarningText.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
-#include "shell/WatchWarningText.h"
 #include "watch/InotifyEventSource.h"
 #include "watch/Watcher.h"
 
@@ -30,9 +30,9 @@ namespace {
 /// Prints every event; the buffered output is flushed once the current delivery is over.
 class PrintingSink final : public FileEventSink {
 public:
-    void handleFileEvent(const QString& path, EventKind kind) override
+    void handleFileEvent(const FileEvent& event) override
     {
-        const QByteArray line = eventKindName(kind).toUtf8() + " | " + path.toUtf8() + '\n';
+        const QByteArray line = eventKindName(event.kind).toUtf8() + " | " + event.path.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
         if (!m_flushPending) {
             m_flushPending = true;

@@ -17,6 +17,18 @@ function(pathwarden_layer_headers target layer)
     endif()
 endfunction()
 
+# Gives `target` an include root of its own that holds, under the folder name `layer`, links to
+# only the named headers of that folder: for a layer that shares its source folder with another
+# and may see only its own part of it.
+function(pathwarden_layer_header_files target layer)
+    set(root ${CMAKE_BINARY_DIR}/layers/${target})
+    file(MAKE_DIRECTORY ${root}/${layer})
+    foreach(header IN LISTS ARGN)
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${layer}/${header} ${root}/${layer}/${header} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # The tests' shared helpers and doubles ("tests/doubles/..."), for the tests and benchmarks.
 add_library(pathwarden_test_support INTERFACE)
 pathwarden_layer_headers(pathwarden_test_support tests)

@@ -1,7 +1,5 @@
 #include "core/EventClassifier.h"
 
-#include "core/LineReader.h"
-
 EventClassifier::EventClassifier(const Clock& clock, QStringList trashMarkers)
     : m_clock(clock)
     , m_trashMarkers(std::move(trashMarkers))
@@ -14,7 +12,7 @@ void EventClassifier::classifyBatch(const RawBatch& batch, FileEventSink& sink)
         if (!record.path) {
             continue;
         }
-        classifyRecord(decodeUtf8Leniently(*record.path), record.flags, sink);
+        classifyRecord(*record.path, record.flags, sink);
     }
 }
 
@@ -28,53 +26,57 @@ bool EventClassifier::isTrashPath(QStringView path) const
     return false;
 }
 
-void EventClassifier::classifyRecord(const QString& path, quint32 flags, FileEventSink& sink)
+void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags, FileEventSink& sink)
 {
+    // One reading of the clock stamps every event of the record.
+    const QDateTime now = m_clock.now();
+    const auto report = [&](EventKind kind) { sink.handleFileEvent(FileEvent::fromBytes(pathBytes, kind, now)); };
     // One record may carry several bits; each gives its event, always in this order.
     if (flags & RecordFlag::Created) {
-        sink.handleFileEvent(path, EventKind::Created);
+        report(EventKind::Created);
     }
     if (flags & RecordFlag::Removed) {
-        sink.handleFileEvent(path, EventKind::Deleted);
+        report(EventKind::Deleted);
     }
     if (flags & RecordFlag::Renamed) {
-        classifyRenameHalf(path, sink);
+        classifyRenameHalf(pathBytes, now, sink);
     }
     if (flags & RecordFlag::ChangeOwner) {
-        sink.handleFileEvent(path, EventKind::ChangedOwner);
+        report(EventKind::ChangedOwner);
     }
     if (flags & (RecordFlag::InodeMetaMod | RecordFlag::Modified)) {
-        sink.handleFileEvent(path, EventKind::Modified);
+        report(EventKind::Modified);
     }
     if (flags & RecordFlag::Mount) {
-        sink.handleFileEvent(path, EventKind::VolumeMounted);
+        report(EventKind::VolumeMounted);
     }
     if (flags & RecordFlag::Unmount) {
-        sink.handleFileEvent(path, EventKind::VolumeUnmounted);
+        report(EventKind::VolumeUnmounted);
     }
 }
 
-void EventClassifier::classifyRenameHalf(const QString& path, FileEventSink& sink)
+void EventClassifier::classifyRenameHalf(const QByteArray& pathBytes, const QDateTime& now, FileEventSink& sink)
 {
-    const qint64 now = m_clock.localClockSeconds();
-    if (isTrashPath(path)) {
+    const qint64 seconds = localClockSecondsOf(now);
+    const FileEvent half = FileEvent::fromBytes(pathBytes, EventKind::Renamed, now);
+    if (isTrashPath(half.path)) {
         // Clear the state before reporting: an action may take long (a modal alert).
-        const QString waiting = std::exchange(m_pendingRenamePath, QString());
+        const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
         m_renamePending = false;
-        sink.handleFileEvent(path, EventKind::MovedToTrash);
+        sink.handleFileEvent(FileEvent{half.pathBytes, half.path, EventKind::MovedToTrash, now});
         if (!waiting.isEmpty()) {
-            sink.handleFileEvent(waiting, EventKind::MovedToTrash);
+            sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::MovedToTrash, now));
         }
         return;
     }
-    if (!m_renamePending || now - m_pendingRenameTime > 1) {
-        m_pendingRenamePath = path;
-        m_pendingRenameTime = now;
+    if (!m_renamePending || seconds - m_pendingRenameTime > 1) {
+        m_pendingRenameBytes = pathBytes;
+        m_pendingRenameTime = seconds;
         m_renamePending = true;
         return;
     }
-    const QString waiting = std::exchange(m_pendingRenamePath, QString());
+    const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
     m_renamePending = false;
-    sink.handleFileEvent(waiting, EventKind::Renamed);
-    sink.handleFileEvent(path, EventKind::Renamed);
+    sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::Renamed, now));
+    sink.handleFileEvent(half);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/FileEventSink.h"
+#include "core/LineReader.h"
 #include "core/RawRecord.h"
 
 #include <QString>
@@ -19,17 +20,18 @@ public:
     /// True when `path` lies inside a Trash folder.
     bool isTrashPath(QStringView path) const;
 
-    QString pendingRenamePath() const { return m_pendingRenamePath; }
+    QString pendingRenamePath() const { return decodeUtf8Leniently(m_pendingRenameBytes); }
     qint64 pendingRenameTime() const { return m_pendingRenameTime; }
     bool renamePending() const { return m_renamePending; }
 
 private:
-    void classifyRecord(const QString& path, quint32 flags, FileEventSink& sink);
-    void classifyRenameHalf(const QString& path, FileEventSink& sink);
+    void classifyRecord(const QByteArray& pathBytes, quint32 flags, FileEventSink& sink);
+    void classifyRenameHalf(const QByteArray& pathBytes, const QDateTime& now, FileEventSink& sink);
 
     const Clock& m_clock;
     const QStringList m_trashMarkers;
-    QString m_pendingRenamePath;
+    /// The first half of a rename, as the kernel gave its path.
+    QByteArray m_pendingRenameBytes;
     qint64 m_pendingRenameTime = 0;
     bool m_renamePending = false;
 };

@@ -135,6 +135,16 @@ private:
 
 } // namespace
 
+bool isWellFormedUtf8(QByteArrayView bytes)
+{
+    qsizetype at = 0;
+    qsizetype length = 0;
+    while (at < bytes.size() && (length = utf8SequenceLength(bytes, at)) > 0) {
+        at += length;
+    }
+    return at == bytes.size();
+}
+
 QString decodeUtf8Leniently(QByteArrayView bytes)
 {
     QString text;

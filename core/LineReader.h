@@ -10,6 +10,10 @@
 /// Decodes UTF-8 leniently: every byte that does not begin a well-formed sequence reads as "?".
 QString decodeUtf8Leniently(QByteArrayView bytes);
 
+/// Whether every byte of `bytes` belongs to a well-formed UTF-8 sequence, so that
+/// `decodeUtf8Leniently` gives the bytes back exactly.
+bool isWellFormedUtf8(QByteArrayView bytes);
+
 /// Splits text file contents into lines. A line ends at LF, CR, CR LF (one end) or NUL; the last
 /// line needs no terminator. Empty lines are kept; a byte-order mark is not skipped.
 QStringList readLines(QByteArrayView contents);

@@ -3,9 +3,9 @@
 #include "core/EventLine.h"
 #include "core/RulesFile.h"
 
-
-ListFiles::ListFiles(const Locations& locations)
+ListFiles::ListFiles(const Locations& locations, Writes writes)
     : m_locations(locations)
+    , m_writes(writes)
 {
 }
 
@@ -31,12 +31,13 @@ void ListFiles::loadWatchPaths(WatchPathList& paths)
 
 bool ListFiles::saveRules(const RuleList& rules) const
 {
-    return !keepsRulesFile() && ::saveRules(rules, m_locations.rulesFile());
+    return m_writes == Writes::Allowed && !keepsRulesFile() && ::saveRules(rules, m_locations.rulesFile());
 }
 
 bool ListFiles::saveWatchPaths(const WatchPathList& paths) const
 {
-    return !keepsWatchPathsFile() && ::saveWatchPaths(paths, m_locations.watchPathsFile());
+    return m_writes == Writes::Allowed && !keepsWatchPathsFile() &&
+           ::saveWatchPaths(paths, m_locations.watchPathsFile());
 }
 
 void ListFiles::installDefaultRules(RuleList& rules) const

@@ -14,16 +14,22 @@
 /// never writes that file, and says so once.
 class ListFiles {
 public:
-    explicit ListFiles(const Locations& locations);
+    /// Whether this program may write the files: the service only reads them, so that a restart
+    /// after a deployment never writes old rules back.
+    enum class Writes { Allowed, Never };
+
+    explicit ListFiles(const Locations& locations, Writes writes = Writes::Allowed);
 
     /// Reads the rules; the defaults when none could be read, saved unless the file is kept.
     void loadRules(RuleList& rules);
     /// Reads the watch paths; the defaults when none could be read, saved unless the file is kept.
     void loadWatchPaths(WatchPathList& paths);
 
-    /// Writes the rules file; false, writing nothing, when it fails or the file is kept.
+    /// Writes the rules file; false, writing nothing, when it fails, the file is kept or writes
+    /// are not allowed.
     bool saveRules(const RuleList& rules) const;
-    /// Writes the watch paths file; false, writing nothing, when it fails or the file is kept.
+    /// Writes the watch paths file; false, writing nothing, when it fails, the file is kept or
+    /// writes are not allowed.
     bool saveWatchPaths(const WatchPathList& paths) const;
     /// Appends the default rules to `rules` (an empty list) and saves them.
     void installDefaultRules(RuleList& rules) const;
@@ -43,6 +49,7 @@ private:
     static QString keepNotice(LinesRead read, const QString& list, const QString& path);
 
     const Locations& m_locations;
+    const Writes m_writes;
     QString m_rulesNotice;
     QString m_watchPathsNotice;
 };

@@ -16,10 +16,6 @@ QString bareVolumesRoot(const Locations& locations)
 
 QStringList patternPresets(const Locations& locations)
 {
-    // Browser extensions are the one preset no other location names; macOS has its own users root.
-    const bool macos = locations.usersRoot == QLatin1String("/Users/");
-    const QString browserExtensions =
-        macos ? QStringLiteral("*/Library/Safari/Extensions/*") : QStringLiteral("*/.mozilla/firefox/*/extensions/*");
     const DefaultRuleTexts& texts = locations.defaultRules;
     return {
         QString::fromLatin1(CustomPreset),
@@ -30,7 +26,7 @@ QStringList patternPresets(const Locations& locations)
         locations.usersRoot + QStringLiteral("*/Documents/*"),
         QStringLiteral("/tmp/*.sh"),
         QStringLiteral("/usr/local/bin/*"),
-        locations.usersRoot + browserExtensions,
+        locations.usersRoot + locations.browserExtensions,
         locations.volumesRoot + u'*',
     };
 }

@@ -23,3 +23,10 @@ using RuleList = QList<Rule>;
 
 /// The most rules the user interface lets the list hold. Reading the file does not cap it.
 inline constexpr qsizetype MaxRules = 24;
+
+/// A rule an event matched: the rule as it stood when it matched, and its place in the list,
+/// counted from 1 as the rules window shows it.
+struct RuleMatch {
+    Rule rule;
+    int number = 0;
+};

@@ -84,6 +84,7 @@ Locations Locations::linux()
     locations.settingsFile = configFolder + QStringLiteral("com.qelvo.Pathwarden.conf");
     locations.usersRoot = QStringLiteral("/home/");
     locations.volumesRoot = QStringLiteral("/media/");
+    locations.browserExtensions = QStringLiteral("*/.mozilla/firefox/*/extensions/*");
     locations.downloadsFolder = standardFolder(QStandardPaths::DownloadLocation);
     locations.documentsFolder = standardFolder(QStandardPaths::DocumentsLocation);
     locations.resourcesFolder = resourcesFolderBesideExecutable();
@@ -112,6 +113,7 @@ Locations Locations::macos()
     locations.settingsFile = QStringLiteral("/Users/ann/Library/Preferences/com.qelvo.Pathwarden.plist");
     locations.usersRoot = QStringLiteral("/Users/");
     locations.volumesRoot = QStringLiteral("/Volumes/");
+    locations.browserExtensions = QStringLiteral("*/Library/Safari/Extensions/*");
     locations.downloadsFolder = QStringLiteral("/Users/ann/Downloads/");
     locations.documentsFolder = QStringLiteral("/Users/ann/Documents/");
     locations.resourcesFolder = QStringLiteral("/Applications/Pathwarden.app/Contents/Resources/");

@@ -27,6 +27,8 @@ struct Locations {
     QString settingsFile;
     QString usersRoot;
     QString volumesRoot;
+    /// Where the platform's browser keeps its extensions, below a user's home (a preset pattern).
+    QString browserExtensions;
     QString downloadsFolder;
     QString documentsFolder;
     QString resourcesFolder;

@@ -10,7 +10,7 @@ run_packages=(
     # build
     cmake ninja-build pkg-config g++ make
     qt6-base-dev qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
-    libglib2.0-dev libxcb1-dev
+    libglib2.0-dev libxcb1-dev libsystemd-dev
     # run: Qt's X11 and Wayland platform plugins, and the system sounds
     qt6-qpa-plugins sound-theme-freedesktop
 )

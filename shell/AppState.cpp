@@ -3,11 +3,11 @@
 AppState::AppState(Locations locations_, Services services_)
     : locations(std::move(locations_))
     , services(std::move(services_))
-    , listFiles(locations)
+    , statusWarnings(services.journal)
     , preferences(locations.settingsFile)
-    , classifier(services.clock, locations.trashMarkers)
     , actions(locations.logFile(), services.clock, services.dialogs, services.sounds, services.flash, services.launcher,
               eventList, statusWarnings)
-    , fileEvents(rules, matcher, services.clock, actions)
+    , engine(locations, EngineServices{services.clock, services.modalTracker, services.eventSources, services.journal},
+             actions, ListFiles::Writes::Allowed)
 {
 }

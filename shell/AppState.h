@@ -1,11 +1,7 @@
 #pragma once
 
 #include "actions/DesktopActionRunner.h"
-#include "core/EventClassifier.h"
-#include "core/FileEventHandler.h"
-#include "core/ListFiles.h"
-#include "core/RuleMatcher.h"
-#include "core/WatchPaths.h"
+#include "engine/Engine.h"
 #include "platform/Locations.h"
 #include "platform/ProgramEventQueue.h"
 #include "rules_ui/SoundChoice.h"
@@ -14,8 +10,8 @@
 #include "shell/Services.h"
 #include "shell/StatusWarnings.h"
 
-/// The process-wide state: the lists, the flags and the services, created once at start-up and
-/// passed to whoever needs them.
+/// The process-wide state of the tray program: the engine that watches and matches, and what the
+/// windows need beside it (the flags, the services, the events list, the program events).
 class AppState {
 public:
     AppState(Locations locations, Services services);
@@ -23,21 +19,14 @@ public:
     const Locations locations;
     const Services services;
 
-    /// The rules and watch paths files, and whether this run may write them.
-    ListFiles listFiles;
     /// The warnings behind the status label's tool tip.
     StatusWarnings statusWarnings;
-    RuleList rules;
-    WatchPathList watchPaths;
     Preferences preferences;
     ProgramEventQueue events;
     EventListModel eventList;
     SoundChoice soundChoice;
-
-    RuleMatcher matcher;
-    EventClassifier classifier;
     DesktopActionRunner actions;
-    FileEventHandler fileEvents;
+    Engine engine;
 
     /// Set by Quit; the main loop ends after the event being dispatched.
     bool quitRequested = false;

@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "actions/SoundPlayer.h"
 #include "core/RulesFile.h"
+#include "engine/WatchWarningText.h"
 #include "platform/AppearanceObserver.h"
 #include "platform/Dialogs.h"
 #include "platform/PlainText.h"
@@ -17,7 +18,6 @@
 #include "shell/TrayTexts.h"
 #include "shell/UpdateController.h"
 #include "shell/WatchPathEditor.h"
-#include "shell/WatchWarningText.h"
 #include "shell/WindowPlacement.h"
 #include "watch/Watcher.h"
 
@@ -37,15 +37,9 @@ constexpr int FramePlacementStepMs = 50;
 /// menu choices its loops take go to `passToProgram`.
 void manageRules(AppState& state, QWidget& mainWindow, const std::function<void(const ProgramEvent&)>& passToProgram)
 {
-    RulesContext context{state.rules,
-                         state.locations,
-                         state.listFiles,
-                         state.events,
-                         state.services.dialogs,
-                         state.services.fileChooser,
-                         state.services.sounds,
-                         state.soundChoice,
-                         state.quitRequested,
+    RulesContext context{state.engine.rules(),  state.locations,        state.engine.listFiles(),
+                         state.events,          state.services.dialogs, state.services.fileChooser,
+                         state.services.sounds, state.soundChoice,      state.quitRequested,
                          passToProgram};
     openRulesWindow(context, mainWindow);
 }
@@ -75,38 +69,42 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
     QObject::connect(&m_appearance, &AppearanceObserver::appearanceChanged, &m_appearance, [this] {
         m_state.events.post({.kind = ProgramEventKind::Custom, .id = idNumber(CustomEvent::AppearanceChanged)});
     });
-    m_statusWarningsChanged = QObject::connect(&m_state.statusWarnings, &StatusWarnings::changed,
-                                               &m_state.statusWarnings, [this] {
-                                                   setStatusToolTip(m_state.statusWarnings.latest());
-                                                   updateTrayToolTip();
-                                               });
+    m_statusWarningsChanged =
+        QObject::connect(&m_state.statusWarnings, &StatusWarnings::changed, &m_state.statusWarnings, [this] {
+            setStatusToolTip(m_state.statusWarnings.latest());
+            updateTrayToolTip();
+        });
     m_statusItem->setMenuHandlers([this] { return trayMenuState(); },
                                   [this] { m_state.actions.skipRemainingAlerts(); });
-    m_watcher = std::make_unique<Watcher>(m_state.watchPaths, m_state.classifier, m_state.fileEvents,
-                                          m_state.services.modalTracker, *this, m_state.services.eventSources);
+    m_state.engine.setStatusView(this);
     // Skipping alerts lasts for one delivery of events.
-    QObject::connect(m_watcher.get(), &Watcher::deliveryEnded, m_watcher.get(),
-                     [this] { m_state.actions.deliveryEnded(); });
+    QObject::connect(&watcher(), &Watcher::deliveryEnded, &watcher(), [this] { m_state.actions.deliveryEnded(); });
     updateTrayToolTip();
     m_updates = std::make_unique<UpdateController>(m_state.events, m_state.services.dialogs, m_state.services.sounds,
                                                    m_state.services.launcher);
 }
 
+Watcher& MainController::watcher() const
+{
+    return m_state.engine.watcher();
+}
+
 MainController::~MainController()
 {
     QObject::disconnect(m_statusWarningsChanged);
+    m_state.engine.setStatusView(nullptr);
 }
 
 void MainController::setUp()
 {
-    m_state.listFiles.loadRules(m_state.rules);
-    m_state.listFiles.loadWatchPaths(m_state.watchPaths);
+    m_state.engine.loadLists();
     // A list file kept as it is for this run is said once.
-    if (m_state.listFiles.keepsRulesFile()) {
-        m_state.statusWarnings.raise(StatusWarnings::Source::RulesFile, m_state.listFiles.rulesNotice());
+    const ListFiles& listFiles = m_state.engine.listFiles();
+    if (listFiles.keepsRulesFile()) {
+        m_state.statusWarnings.raise(StatusWarnings::Source::RulesFile, listFiles.rulesNotice());
     }
-    if (m_state.listFiles.keepsWatchPathsFile()) {
-        m_state.statusWarnings.raise(StatusWarnings::Source::WatchPathsFile, m_state.listFiles.watchPathsNotice());
+    if (listFiles.keepsWatchPathsFile()) {
+        m_state.statusWarnings.raise(StatusWarnings::Source::WatchPathsFile, listFiles.watchPathsNotice());
     }
     m_state.services.dialogs.activateSelf();
 
@@ -118,11 +116,11 @@ void MainController::setUp()
     keepClearEventsEnabled(m_state.eventList, *m_window->button(MainControl::ClearEvents));
 
     m_watchPathEditor =
-        std::make_unique<WatchPathEditor>(m_state.watchPaths, m_state.locations, m_state.listFiles,
-                                          m_state.services.dialogs, m_state.services.fileChooser, *m_window, *m_watcher);
+        std::make_unique<WatchPathEditor>(m_state.engine.watchPaths(), m_state.locations, m_state.engine.listFiles(),
+                                          m_state.services.dialogs, m_state.services.fileChooser, *m_window, watcher());
     m_watchPathEditor->refresh();
     refreshWatchingDisplay();
-    if (m_state.preferences.watchAtStart() && !m_watcher->isWatching()) {
+    if (m_state.preferences.watchAtStart() && !watcher().isWatching()) {
         // The label, like the rest of the display, says what starting achieved.
         startSequence();
     }
@@ -157,7 +155,7 @@ void MainController::dispatch(const ProgramEvent& event)
         break;
     case ProgramEventKind::Custom:
         if (const CustomEvent custom = event.idAs<CustomEvent>();
-            custom == CustomEvent::AppearanceChanged && m_watcher->isWatching()) {
+            custom == CustomEvent::AppearanceChanged && watcher().isWatching()) {
             updateStatusIcon();
         } else if (custom == CustomEvent::UpdateAvailable) {
             m_updates->onUpdateAvailable();
@@ -205,14 +203,14 @@ void MainController::dispatchTray(TrayAction action)
 TrayMenuState MainController::trayMenuState() const
 {
     return {.windowShown = m_window && m_window->isVisible() && !m_state.mainWindowHidden,
-            .watching = m_watcher->isWatching(),
+            .watching = watcher().isWatching(),
             .showingAlerts = m_state.actions.isShowingAlert()};
 }
 
 void MainController::updateTrayToolTip()
 {
     m_statusItem->setToolTip(
-        trayToolTip(m_watcher->isWatching(), m_state.watchPaths.size(), m_state.statusWarnings.latest()));
+        trayToolTip(watcher().isWatching(), m_state.engine.watchPaths().size(), m_state.statusWarnings.latest()));
 }
 
 void MainController::dispatchMenu(MenuId id)
@@ -256,12 +254,12 @@ void MainController::dispatchControl(MainControl id)
 {
     switch (id) {
     case MainControl::Start:
-        if (!m_watcher->isWatching()) {
+        if (!watcher().isWatching()) {
             startSequence();
         }
         break;
     case MainControl::Stop:
-        if (m_watcher->isWatching()) {
+        if (watcher().isWatching()) {
             stopSequence();
         }
         break;
@@ -296,28 +294,28 @@ void MainController::dispatchControl(MainControl id)
 
 void MainController::startSequence()
 {
-    m_watcher->startWatching();
+    watcher().startWatching();
     // A start that began nothing stays stopped.
     refreshWatchingDisplay();
 }
 
 void MainController::stopSequence()
 {
-    m_watcher->stopWatching();
+    watcher().stopWatching();
     refreshWatchingDisplay();
 }
 
 void MainController::refreshWatchingDisplay()
 {
     if (m_window) {
-        m_window->showWatchingDisplay(m_watcher->isWatching());
+        m_window->showWatchingDisplay(watcher().isWatching());
     }
     updateStatusIcon();
 }
 
 void MainController::toggleWatching()
 {
-    if (m_watcher->isWatching()) {
+    if (watcher().isWatching()) {
         stopSequence();
     } else {
         startSequence();
@@ -414,7 +412,7 @@ void MainController::refreshMenuChecks()
 
 void MainController::updateStatusIcon()
 {
-    m_statusItem->setIcon(statusIconFor(m_watcher->isWatching(), m_appearance.isDarkAppearance()));
+    m_statusItem->setIcon(statusIconFor(watcher().isWatching(), m_appearance.isDarkAppearance()));
 }
 
 void MainController::copySelectedEvent()
@@ -428,7 +426,7 @@ void MainController::copySelectedEvent()
 void MainController::shutDown()
 {
     m_updates->stop(); // a check that hangs must not hold up the quit
-    m_watcher->stopWatching();
+    watcher().stopWatching();
     m_state.services.sounds.releaseCurrentSound();
     m_statusItem->remove();
     saveLists();
@@ -439,8 +437,7 @@ void MainController::shutDown()
 
 void MainController::saveLists()
 {
-    m_state.listFiles.saveRules(m_state.rules);
-    m_state.listFiles.saveWatchPaths(m_state.watchPaths);
+    m_state.engine.saveLists();
 }
 
 void MainController::showWatchState(WatchState state)

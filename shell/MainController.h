@@ -45,7 +45,7 @@ public:
 
     MainWindow& window() { return *m_window; }
     StatusItem& statusItem() { return *m_statusItem; }
-    Watcher& watcher() { return *m_watcher; }
+    Watcher& watcher() const;
     UpdateController& updates() { return *m_updates; }
 
     void showWatchState(WatchState state) override;
@@ -78,7 +78,6 @@ private:
     AppearanceObserver& m_appearance;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<StatusItem> m_statusItem;
-    std::unique_ptr<Watcher> m_watcher;
     std::unique_ptr<WatchPathEditor> m_watchPathEditor;
     std::unique_ptr<UpdateController> m_updates;
     QMetaObject::Connection m_statusWarningsChanged;

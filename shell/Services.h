@@ -6,6 +6,7 @@ class Clock;
 class DesktopLauncher;
 class Dialogs;
 class FileChooser;
+class Journal;
 class ModalTracker;
 class ScreenFlash;
 class SoundPlayer;
@@ -20,4 +21,5 @@ struct Services {
     const Clock& clock;
     ModalTracker& modalTracker;
     EventSourceFactory eventSources;
+    Journal& journal;
 };

@@ -1,13 +1,25 @@
 #include "shell/StatusWarnings.h"
 
-#include "core/EventLine.h"
+#include "actions/EventLog.h"
+#include "engine/JournalEntries.h"
+#include "engine/WarningKeyword.h"
+#include "platform/Journal.h"
 #include "watch/WatchLog.h"
 
 #include <algorithm>
 
+StatusWarnings::StatusWarnings(Journal& journal, QObject* parent)
+    : QObject(parent)
+    , m_journal(journal)
+    , m_sayOnStandardError(!standardErrorIsJournal())
+{
+}
+
 void StatusWarnings::raise(Source source, const QString& text)
 {
-    qCWarning(lcWatch, "%s", qPrintable(text));
+    if (m_sayOnStandardError) {
+        qCWarning(lcWatch, "%s", qPrintable(text));
+    }
     std::erase_if(m_standing, [source](const Standing& standing) { return standing.source == source; });
     m_standing.push_back({source, text});
     emit changed();
@@ -27,8 +39,9 @@ QString StatusWarnings::latest() const
 
 void StatusWarnings::logFileUnwritable(const QString& logFile)
 {
-    raise(Source::LogFile, QStringLiteral("Log Event cannot write to %1: events are not logged until it can.")
-                               .arg(printablePath(logFile)));
+    const QString text = logFileUnwritableText(logFile);
+    journalWarning(m_journal, WarningKeyword::LogFileUnwritable, text);
+    raise(Source::LogFile, text);
 }
 
 void StatusWarnings::logFileWritable()
@@ -38,9 +51,11 @@ void StatusWarnings::logFileWritable()
 
 void StatusWarnings::alertsSkipped(int count)
 {
-    raise(Source::SkippedAlerts,
-          count == 1 ? QStringLiteral("1 alert was skipped; its event was listed and logged as the other rules say.")
-                     : QStringLiteral("%1 alerts were skipped; their events were listed and logged as the other rules "
-                                      "say.")
-                           .arg(count));
+    const QString text =
+        count == 1 ? QStringLiteral("1 alert was skipped; its event was listed and logged as the other rules say.")
+                   : QStringLiteral("%1 alerts were skipped; their events were listed and logged as the other rules "
+                                    "say.")
+                         .arg(count);
+    journalWarning(m_journal, WarningKeyword::AlertsSkipped, text);
+    raise(Source::SkippedAlerts, text);
 }

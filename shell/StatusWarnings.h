@@ -7,15 +7,19 @@
 
 #include <vector>
 
+class Journal;
+
 /// The warnings that stand for the status label's tool tip: each is said once on standard error
-/// ("Pathwarden: ...") when raised, and the tool tip shows the latest one still standing.
+/// ("Pathwarden: ...") when raised, unless standard error is the journal, and the tool tip shows
+/// the latest one still standing. The actions' warnings also go to the journal (the engine's
+/// own go there from the engine).
 class StatusWarnings final : public QObject, public ActionNotices {
     Q_OBJECT
 public:
     /// Where a warning comes from; a source has at most one standing warning.
     enum class Source { Watching, RulesFile, WatchPathsFile, LogFile, SkippedAlerts };
 
-    using QObject::QObject;
+    explicit StatusWarnings(Journal& journal, QObject* parent = nullptr);
 
     /// Says `text` and lets it stand, in place of what `source` said before.
     void raise(Source source, const QString& text);
@@ -37,5 +41,7 @@ private:
         Source source;
         QString text;
     };
+    Journal& m_journal;
+    const bool m_sayOnStandardError;
     std::vector<Standing> m_standing;
 };

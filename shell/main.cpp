@@ -9,6 +9,7 @@
 #include "platform/DesktopLauncher.h"
 #include "platform/DisplayServer.h"
 #include "platform/FileChooser.h"
+#include "platform/Journal.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 #include "platform/QtDialogs.h"
@@ -92,8 +93,9 @@ int main(int argc, char* argv[])
     OverlayScreenFlash flash;
     SystemDesktopLauncher launcher;
     const SystemClock clock;
+    SystemJournal journal;
     AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
-                                       inotifyEventSourceFactory()});
+                                       inotifyEventSourceFactory(), journal});
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] { requestQuit(state); });
     AppearanceObserver appearance;
 

@@ -11,6 +11,7 @@
 #include "tests/FileBytes.h"
 #include "tests/doubles/RecordingServices.h"
 #include "tests/doubles/SmallTmpfs.h"
+#include "tests/doubles/TestEvents.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace {
 /// A clock that ticks one second on every reading, from 2025-09-01 14:03:07.
 class TickingClock final : public Clock {
 public:
-    qint64 localClockSeconds() const override { return m_next++; }
+    QDateTime now() const override { return clockReading(m_next++); }
     static constexpr qint64 Start = 1756735387;
 
 private:
@@ -105,8 +106,8 @@ void ActionsTest::displayAlert()
     QStringList soundsWhileOpen;
     fixture.dialogs.setWhileOpen([&](const ShownDialog&) { soundsWhileOpen = fixture.sounds.calls; });
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Display Alert"), options), QStringLiteral("/tmp/a b.desktop"),
-                             EventKind::Created);
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Display Alert"), options)),
+                             testEvent(QStringLiteral("/tmp/a b.desktop"), EventKind::Created));
 
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
     QCOMPARE(shown.size(), 2u);
@@ -127,7 +128,7 @@ void ActionsTest::twoAlertsInSequence()
                          ruleFor(QStringLiteral("Display Alert"), QStringLiteral("second")),
                          ruleFor(QStringLiteral("Display Alert"), QStringLiteral("never"), QStringLiteral("/home/*"))};
     RuleMatcher matcher;
-    FileEventHandler handler(rules, matcher, fixture.clock, fixture.runner);
+    FileEventHandler handler(rules, matcher, fixture.runner);
     QStringList openTexts;
     QList<int> rowsWhileOpen;
     fixture.dialogs.setWhileOpen([&](const ShownDialog& dialog) {
@@ -136,7 +137,7 @@ void ActionsTest::twoAlertsInSequence()
         QVERIFY(fixture.tracker.isModalOpen());
     });
 
-    handler.handleFileEvent(QStringLiteral("/tmp/setup.sh"), EventKind::Created);
+    handler.handleFileEvent(eventNow(fixture.clock, QStringLiteral("/tmp/setup.sh"), EventKind::Created));
 
     // One box after the other (each returned before the next opened), the row only afterwards,
     // and the row's time is the reading taken when the handling began.
@@ -158,11 +159,12 @@ void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
                          QStringLiteral("Autostart entry created!")};
     const RuleList rules{autostart, ruleFor(QStringLiteral("Log Event"), {}, QStringLiteral("/home/*"))};
     RuleMatcher matcher;
-    FileEventHandler handler(rules, matcher, fixture.clock, fixture.runner);
+    FileEventHandler handler(rules, matcher, fixture.runner);
 
     // Escape sequences that would retitle and clear a terminal, a CR, a line feed and a C1 control.
-    handler.handleFileEvent(QStringLiteral("/home/ann/.config/autostart/\x1b]0;pwned\x07\x1b[2J\rx\ny\u009b.desktop"),
-                            EventKind::Created);
+    handler.handleFileEvent(eventNow(
+        fixture.clock, QStringLiteral("/home/ann/.config/autostart/\x1b]0;pwned\x07\x1b[2J\rx\ny\u009b.desktop"),
+        EventKind::Created));
 
     const QString shown = QStringLiteral("/home/ann/.config/autostart/?]0;pwned??[2J?x?y?.desktop");
     QCOMPARE(fixture.dialogs.shown().size(), 2u);
@@ -186,8 +188,8 @@ void ActionsTest::skippingTheRemainingAlertsKeepsEveryOtherAction()
     const auto deliver = [&](int first, int count) {
         for (int i = first; i < first + count; ++i) {
             const QString path = QStringLiteral("/tmp/storm-%1.desktop").arg(i);
-            fixture.runner.runAction(alert, path, EventKind::Created);
-            fixture.runner.runAction(log, path, EventKind::Created);
+            fixture.runner.runAction(firstRule(alert), testEvent(path, EventKind::Created));
+            fixture.runner.runAction(firstRule(log), testEvent(path, EventKind::Created));
         }
         fixture.runner.deliveryEnded();
     };
@@ -220,10 +222,10 @@ void ActionsTest::logEventCreatesThenAppends()
     Fixture fixture(logFile);
     const Rule logEvent = ruleFor(QStringLiteral("Log Event"), {});
 
-    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/caf\u00E9.zip"), EventKind::Created);
+    fixture.runner.runAction(firstRule(logEvent), testEvent(QStringLiteral("/tmp/caf\u00E9.zip"), EventKind::Created));
     QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"));
 
-    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::MovedToTrash);
+    fixture.runner.runAction(firstRule(logEvent), testEvent(QStringLiteral("/tmp/b"), EventKind::MovedToTrash));
     QCOMPARE(fileBytes(logFile), QByteArray("2025-09-01 14:03:07 | Created | /tmp/caf\xC3\xA9.zip\n"
                                             "2025-09-01 14:03:08 | Moved to Trash | /tmp/b\n"));
 }
@@ -259,8 +261,10 @@ void ActionsTest::logEventLeavesWhatCannotBeOpened()
     }
     Fixture fixture(logFile);
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/x"), EventKind::Created);
-    fixture.runner.runAction(ruleFor(QStringLiteral("Log Event"), {}), QStringLiteral("/tmp/y"), EventKind::Created);
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Log Event"), {})),
+                             testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Log Event"), {})),
+                             testEvent(QStringLiteral("/tmp/y"), EventKind::Created));
 
     QVERIFY(fixture.dialogs.shown().empty());
     // Said once, not once per lost line.
@@ -289,12 +293,14 @@ void ActionsTest::logEventOnAFullDiskAppendsWholeLinesOnly()
     Fixture fixture(logFile);
     const Rule logEvent = ruleFor(QStringLiteral("Log Event"), {});
 
-    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created);
+    fixture.runner.runAction(firstRule(logEvent),
+                             testEvent(QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created));
     QCOMPARE(fileBytes(logFile), QByteArray("kept\n"));
-    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/b"), EventKind::Deleted);
+    fixture.runner.runAction(firstRule(logEvent), testEvent(QStringLiteral("/tmp/b"), EventKind::Deleted));
     QCOMPARE(fileBytes(logFile), QByteArray("kept\n2025-09-01 14:03:08 | Deleted | /tmp/b\n"));
     // A loss is said again only after a line got through in between.
-    fixture.runner.runAction(logEvent, QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created);
+    fixture.runner.runAction(firstRule(logEvent),
+                             testEvent(QStringLiteral("/tmp/") + QString(6000, u'n'), EventKind::Created));
     const QString unwritable = QStringLiteral("unwritable ") + logFile;
     QCOMPARE(fixture.notices.calls, (QStringList{unwritable, QStringLiteral("writable"), unwritable}));
 }
@@ -383,8 +389,8 @@ void ActionsTest::launchApp()
     errorText.replace(QLatin1String("<folder>"), m_folder->path());
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), application), QStringLiteral("/tmp/x"),
-                             EventKind::Created);
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Launch App"), application)),
+                             testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
 
     QCOMPARE(fixture.launcher.opened,
              done == QLatin1String("opened") ? QList<QUrl>{QUrl::fromLocalFile(application)} : QList<QUrl>{});
@@ -426,8 +432,8 @@ void ActionsTest::launchAppShowsTheErrorForAnInvalidEntryOnly()
     Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
     fixture.launcher.entryLaunch = static_cast<EntryLaunch>(launch);
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Launch App"), entry), QStringLiteral("/tmp/x"),
-                             EventKind::Created);
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Launch App"), entry)),
+                             testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
 
     QCOMPARE(fixture.launcher.launchedEntries, QStringList{entry});
     QCOMPARE(fixture.dialogs.shown().size(), errorShown ? 2u : 0u);
@@ -471,8 +477,8 @@ void ActionsTest::playSoundReplacesOnlyWithAPlayableFile()
     player.replaceCurrentSound(folder.filePath(QStringLiteral("playing.aiff")));
     QCOMPARE(player.currentSoundPath(), folder.filePath(QStringLiteral("playing.aiff")));
 
-    fixture.runner.runAction(ruleFor(QStringLiteral("Play Sound"), folder.filePath(soundFile)),
-                             QStringLiteral("/tmp/x"), EventKind::Created);
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Play Sound"), folder.filePath(soundFile))),
+                             testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
 
     QCOMPARE(player.currentSoundPath(), currentAfter.isEmpty() ? QString() : folder.filePath(currentAfter));
 }
@@ -482,8 +488,8 @@ void ActionsTest::otherActionsDoNothing()
     const QString logFile = m_folder->filePath(QStringLiteral("log.txt"));
     Fixture fixture(logFile);
     for (const QString& action : {QStringLiteral("display alert"), QStringLiteral(" Log Event"), QString()}) {
-        fixture.runner.runAction(ruleFor(action, QStringLiteral("/usr/bin/true")), QStringLiteral("/tmp/x"),
-                                 EventKind::Created);
+        fixture.runner.runAction(firstRule(ruleFor(action, QStringLiteral("/usr/bin/true"))),
+                                 testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
     }
 
     QVERIFY(fixture.dialogs.shown().empty());

@@ -8,6 +8,7 @@
 #include "platform/ScriptedDialogs.h"
 #include "tests/FileBytes.h"
 #include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/TestEvents.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ namespace {
 
 class FixedClock final : public Clock {
 public:
-    qint64 localClockSeconds() const override { return 1756735387; }
+    QDateTime now() const override { return clockReading(1756735387); }
 };
 
 /// An event path that would do harm if any of it reached a command line.
@@ -49,7 +50,7 @@ struct Fixture {
     {
         const Rule rule{
             QStringLiteral("/tmp/*"), QStringLiteral("Created"), {}, {}, {}, QStringLiteral("Launch App"), application};
-        runner.runAction(rule, EventPath, EventKind::Created);
+        runner.runAction(firstRule(rule), testEvent(EventPath, EventKind::Created));
     }
 };
 

@@ -10,9 +10,9 @@ namespace {
 /// Records every reported event as "Kind path".
 class RecordingSink final : public FileEventSink {
 public:
-    void handleFileEvent(const QString& path, EventKind kind) override
+    void handleFileEvent(const FileEvent& event) override
     {
-        events.append(eventKindName(kind) + u' ' + path);
+        events.append(eventKindName(event.kind) + u' ' + event.path);
     }
     QStringList events;
 };

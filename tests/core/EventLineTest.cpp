@@ -24,7 +24,7 @@ TEST(EventLine, LocalClockAddsTheZoneOffset)
     qputenv("TZ", "EST5"); // five hours west of UTC, no summer time
     tzset();
     const qint64 before = std::time(nullptr);
-    const qint64 local = localClockSeconds();
+    const qint64 local = SystemClock().localClockSeconds();
     const qint64 after = std::time(nullptr);
     savedZone.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedZone);
     tzset();

@@ -5,7 +5,7 @@
 /// A clock that reads what the test sets.
 class FakeClock final : public Clock {
 public:
-    qint64 localClockSeconds() const override { return m_now; }
+    QDateTime now() const override { return QDateTime::fromSecsSinceEpoch(m_now, Qt::UTC); }
     void set(qint64 now) { m_now = now; }
     void advance(qint64 seconds) { m_now += seconds; }
 

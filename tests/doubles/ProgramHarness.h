@@ -8,6 +8,7 @@
 #include "shell/MainController.h"
 #include "shell/MainWindow.h"
 #include "tests/doubles/PrivateLocations.h"
+#include "tests/doubles/RecordingJournal.h"
 #include "tests/doubles/RecordingServices.h"
 #include "watch/InotifyEventSource.h"
 
@@ -24,7 +25,7 @@ public:
     explicit Program(const QString& resourcesFolder = {})
         : locations(withResources(privateLocations(home.path() + u'/'), resourcesFolder))
         , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
-                                    inotifyEventSourceFactory(std::chrono::milliseconds(100))})
+                                    inotifyEventSourceFactory(std::chrono::milliseconds(100)), journal})
     {
         createDataFolder(locations);
     }
@@ -57,6 +58,7 @@ public:
     RecordingFlash flash;
     RecordingLauncher launcher;
     SystemClock clock;
+    RecordingJournal journal;
     AppState state;
     AppearanceObserver appearance;
     std::unique_ptr<MainController> controller;

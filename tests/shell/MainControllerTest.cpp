@@ -175,7 +175,7 @@ private slots:
     {
         MainProgram program;
         program.start();
-        program.state.watchPaths.clear();
+        program.state.engine.watchPaths().clear();
         program.click(MainControl::Start);
         QVERIFY(!program.watching());
         QVERIFY(program.enabled(MainControl::Start));
@@ -280,7 +280,7 @@ private slots:
                                       .id = 17,
                                       .paths = {program.home.path()}});
         program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Main});
-        QCOMPARE(program.state.watchPaths.size(), 4);
+        QCOMPARE(program.state.engine.watchPaths().size(), 4);
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), pathsBefore);
         QCOMPARE(program.dialogs.shown().size(), dialogsBefore);
         QVERIFY(program.state.mainWindowHidden);
@@ -355,7 +355,7 @@ private slots:
         const QByteArray rules = "/a/*|Deleted||||Log Event|\n" + QByteArray(70 * 1024, 'x') + '\n';
         writeBytes(program.locations.rulesFile(), rules);
         program.start();
-        QCOMPARE(program.state.rules.size(), 1);
+        QCOMPARE(program.state.engine.rules().size(), 1);
         const auto toolTip = [&program] {
             QTextDocument shown;
             shown.setHtml(program.window().control(MainControl::StatusLabel)->toolTip());
@@ -385,13 +385,13 @@ private slots:
         program.click(MainControl::AddWatchPath);
         QCOMPARE(program.chooser.lastStartFolder, program.locations.homeFolder);
         QCOMPARE(program.chooser.lastTitle, QStringLiteral("Select file or folder to watch"));
-        QCOMPARE(program.state.watchPaths.count(QStringLiteral("/srv/data/")), 2);
+        QCOMPARE(program.state.engine.watchPaths().count(QStringLiteral("/srv/data/")), 2);
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 10 more Watch Paths"));
         // Saved at once: a crash or a lost X connection at logout must not take the new paths along.
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), savedPaths + "/srv/data/\n/srv/data/\n");
 
         program.click(MainControl::AddWatchPath); // cancelled
-        QCOMPARE(program.state.watchPaths.size(), 6);
+        QCOMPARE(program.state.engine.watchPaths().size(), 6);
 
         QVERIFY(QDir().mkpath(program.locations.volumesRoot));
         program.click(MainControl::AddWatchPath);
@@ -399,8 +399,8 @@ private slots:
 
         program.selectWatchPath(5);
         program.click(MainControl::RemoveWatchPath);
-        QCOMPARE(program.state.watchPaths.count(QStringLiteral("/srv/data/")), 1);
-        QCOMPARE(program.state.watchPaths.indexOf(QStringLiteral("/srv/data/")), 4);
+        QCOMPARE(program.state.engine.watchPaths().count(QStringLiteral("/srv/data/")), 1);
+        QCOMPARE(program.state.engine.watchPaths().indexOf(QStringLiteral("/srv/data/")), 4);
         QVERIFY(fileBytes(program.locations.watchPathsFile()).endsWith("/srv/data/\n"));
     }
 
@@ -413,7 +413,7 @@ private slots:
         program.click(MainControl::WatchPaths);
         QVERIFY(program.enabled(MainControl::RemoveWatchPath));
         program.click(MainControl::RemoveWatchPath);
-        QVERIFY(program.state.watchPaths.isEmpty());
+        QVERIFY(program.state.engine.watchPaths().isEmpty());
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray());
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 16 more Watch Paths"));
     }
@@ -533,14 +533,15 @@ private slots:
         program.drop({home + QStringLiteral("/Documents")});       // differs by its final "/"
         const QStringList expected = {home + QStringLiteral("/Documents/"), home + QStringLiteral("/Desktop"),
                                       home + QStringLiteral("/Music"), home + QStringLiteral("/Documents")};
-        QCOMPARE(program.state.watchPaths, expected);
+        QCOMPARE(program.state.engine.watchPaths(), expected);
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 12 more Watch Paths"));
 
         // Several items at once: each is a path of its own, never one entry with line breaks.
         program.drop({QStringLiteral("/srv/a"), QStringLiteral("/srv/b")});
-        QCOMPARE(program.state.watchPaths.mid(4), (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
+        QCOMPARE(program.state.engine.watchPaths().mid(4),
+                 (QStringList{QStringLiteral("/srv/a"), QStringLiteral("/srv/b")}));
         QCOMPARE(fileBytes(program.locations.watchPathsFile()),
-                 (program.state.watchPaths.join(u'\n') + u'\n').toUtf8());
+                 (program.state.engine.watchPaths().join(u'\n') + u'\n').toUtf8());
     }
 
     void namesWithLineBreaksAreRefusedAsWatchPaths()
@@ -561,7 +562,7 @@ private slots:
         program.chooser.queueChoice(home + QStringLiteral("/carriage\rreturn/"));
         program.click(MainControl::AddWatchPath);
 
-        QCOMPARE(program.state.watchPaths, QStringList{QStringLiteral("/mine")});
+        QCOMPARE(program.state.engine.watchPaths(), QStringList{QStringLiteral("/mine")});
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/mine\n"));
         QCOMPARE(program.dialogs.shown().size(), dialogsBefore); // refused silently
     }
@@ -597,7 +598,7 @@ private slots:
         program.start();
         program.dialogs.queueAnswer(MessageBoxResult::No);
         program.click(MainControl::DefaultWatchPaths);
-        QCOMPARE(program.state.watchPaths, QStringList{QStringLiteral("/mine")});
+        QCOMPARE(program.state.engine.watchPaths(), QStringList{QStringLiteral("/mine")});
         QCOMPARE(fileBytes(program.locations.watchPathsFile()), QByteArray("/mine\n"));
         const ShownDialog& question = program.dialogs.shown().back();
         QCOMPARE(question.title, QStringLiteral("Confirm"));
@@ -606,7 +607,7 @@ private slots:
 
         program.dialogs.queueAnswer(MessageBoxResult::Yes);
         program.click(MainControl::DefaultWatchPaths);
-        QCOMPARE(program.state.watchPaths, defaultWatchPaths(program.locations));
+        QCOMPARE(program.state.engine.watchPaths(), defaultWatchPaths(program.locations));
         QCOMPARE(program.remainingText(), QStringLiteral("You can add up to 12 more Watch Paths"));
         QCOMPARE(fileBytes(program.locations.watchPathsFile()).count('\n'), 4);
     }

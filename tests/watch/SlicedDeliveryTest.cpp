@@ -24,9 +24,9 @@ public:
 /// Records every event; each takes a little while, as a rule's action does.
 class SlowSink final : public FileEventSink {
 public:
-    void handleFileEvent(const QString& path, EventKind) override
+    void handleFileEvent(const FileEvent& event) override
     {
-        paths.append(path);
+        paths.append(event.path);
         QElapsedTimer busy;
         busy.start();
         while (busy.nsecsElapsed() < 20000) {

@@ -31,7 +31,7 @@ inline void PrintTo(const Event& event, std::ostream* out)
 
 class RecordingSink final : public FileEventSink {
 public:
-    void handleFileEvent(const QString& path, EventKind kind) override { events.append({path, kind}); }
+    void handleFileEvent(const FileEvent& event) override { events.append({event.path, event.kind}); }
     QList<Event> events;
 };
 

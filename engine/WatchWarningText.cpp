@@ -1,6 +1,7 @@
-#include "shell/WatchWarningText.h"
+#include "engine/WatchWarningText.h"
 
 #include "core/EventLine.h"
+#include "engine/WarningKeyword.h"
 #include "watch/WatchLog.h"
 
 #include <QLocale>
@@ -53,6 +54,24 @@ QString watchWarningText(const WatchWarning& warning)
     }
     }
     return QString();
+}
+
+const char* watchWarningKeyword(const WatchWarning& warning)
+{
+    using Kind = WatchWarning::Kind;
+    switch (warning.kind) {
+    case Kind::InotifyUnavailable:
+        return warning.error == EMFILE ? WarningKeyword::InotifyInstanceLimit : WarningKeyword::InotifyUnavailable;
+    case Kind::CannotStart:
+        return WarningKeyword::WatchingNotStarted;
+    case Kind::WatchLimitReached:
+        return WarningKeyword::InotifyWatchLimit;
+    case Kind::QueueOverflowed:
+        return WarningKeyword::QueueOverflowRecovered;
+    case Kind::FoldersUnreadable:
+        return WarningKeyword::FoldersUnreadable;
+    }
+    return WarningKeyword::WatchingNotStarted;
 }
 
 void logWatchWarning(const WatchWarning& warning)
