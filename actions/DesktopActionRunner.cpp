@@ -1,6 +1,7 @@
 #include "actions/DesktopActionRunner.h"
 
 #include "actions/ActionNotices.h"
+#include "actions/AlertText.h"
 #include "actions/MatchedEventList.h"
 #include "actions/RuleSound.h"
 #include "actions/ScreenFlash.h"
@@ -73,12 +74,10 @@ void DesktopActionRunner::displayAlert(const QString& options, const QString& pa
         ++m_skippedAlerts;
         return;
     }
-    const QString message = options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
     m_sounds.playSystemSound(SystemSound::Alert);
     m_dialogs.activateSelf();
     m_showingAlert = true;
-    m_dialogs.showEventAlert(QStringLiteral("Pathwarden Alert!"),
-                             message + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n"));
+    m_dialogs.showEventAlert(alertTitle(), alertText(options, path));
     m_showingAlert = false;
 }
 

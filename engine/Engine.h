@@ -43,7 +43,9 @@ public:
 
     const Locations& locations() const { return m_locations; }
     RuleList& rules() { return m_rules; }
+    const RuleList& rules() const { return m_rules; }
     WatchPathList& watchPaths() { return m_watchPaths; }
+    const WatchPathList& watchPaths() const { return m_watchPaths; }
     ListFiles& listFiles() { return m_listFiles; }
     Watcher& watcher() { return *m_watcher; }
     Journal& journal() { return m_services.journal; }

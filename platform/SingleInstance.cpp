@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,6 +16,12 @@
 namespace {
 
 Q_LOGGING_CATEGORY(lcInstance, "pathwarden.instance", QtWarningMsg)
+
+/// The running copy's answer to a later start: what it is.
+constexpr char TrayProgramAnswer = 'T';
+constexpr char ServiceAnswer = 'S';
+/// How long a later start waits for that answer.
+constexpr int AnswerWaitMs = 2000;
 
 /// The address of the socket file at `path`; false when the path does not fit in one.
 bool socketAddress(const QString& path, sockaddr_un& address)
@@ -68,8 +75,9 @@ bool SingleInstance::acquire()
     return false;
 }
 
-void SingleInstance::listen()
+void SingleInstance::listen(Role role)
 {
+    m_role = role;
     sockaddr_un address{};
     if (!socketAddress(m_socketFile, address)) {
         qCInfo(lcInstance) << "the socket path is too long; a later start cannot show this copy's window";
@@ -90,15 +98,25 @@ void SingleInstance::listen()
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &SingleInstance::acceptRequests);
 }
 
-bool SingleInstance::askRunningCopyToShow() const
+std::optional<SingleInstance::Role> SingleInstance::askRunningCopyToShow() const
 {
     sockaddr_un address{};
     if (!socketAddress(m_socketFile, address)) {
-        return false;
+        return std::nullopt;
     }
     const UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     // A connection is the request: nothing needs to be said on it.
-    return client.isValid() && ::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!client.isValid() || ::connect(client.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        return std::nullopt;
+    }
+    // The answer is one byte; a copy that is busy (an alert open) answers when its loop runs
+    // again, so no answer in time counts as the tray program.
+    pollfd answer{client.get(), POLLIN, 0};
+    char role = 0;
+    if (::poll(&answer, 1, AnswerWaitMs) == 1 && ::read(client.get(), &role, 1) == 1 && role == ServiceAnswer) {
+        return Role::Service;
+    }
+    return Role::TrayProgram;
 }
 
 void SingleInstance::acceptRequests()
@@ -114,6 +132,8 @@ void SingleInstance::acceptRequests()
         socklen_t length = sizeof peer;
         if (::getsockopt(connection.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid()) {
             asked = true;
+            const char answer = m_role == Role::Service ? ServiceAnswer : TrayProgramAnswer;
+            [[maybe_unused]] const ssize_t written = ::send(connection.get(), &answer, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         }
     }
     if (asked) {

@@ -13,19 +13,22 @@
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 #include "platform/QtDialogs.h"
+#include "platform/SignalNotifier.h"
 #include "platform/SingleInstance.h"
+#include "service/Service.h"
 #include "settings/AutostartEntry.h"
 #include "shell/AppState.h"
 #include "shell/ApplicationIcon.h"
 #include "shell/MainController.h"
 #include "shell/OsGate.h"
-#include "shell/QuitSignals.h"
 #include "watch/InotifyEventSource.h"
 
 #include <QApplication>
 #include <QSessionManager>
 #include <QSysInfo>
 
+#include <csignal>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -40,6 +43,18 @@ void removeStrayTemporaryFilesOfSaves(const Locations& locations)
     }
 }
 
+/// The service holds the one-copy lock: says so, and the caller quits.
+void tellServiceRuns(Dialogs& dialogs)
+{
+    dialogs.activateSelf();
+    dialogs.messageBox(QStringLiteral("Pathwarden"),
+                       QStringLiteral("Pathwarden already runs for this user as a service without a window "
+                                      "(pathwarden --headless): it watches with the same rules and writes its events "
+                                      "to the journal.\n\nTo use the tray program instead, stop the service first, "
+                                      "for example with: systemctl --user stop pathwarden"),
+                       MessageBoxFlag::NoteIcon);
+}
+
 /// Shows why the program cannot run here; the caller then quits.
 void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
 {
@@ -50,9 +65,9 @@ void refuseUnsupportedSystem(Dialogs& dialogs, SoundPlayer& sounds)
 
 } // namespace
 
-int main(int argc, char* argv[])
+/// The tray program with its windows, until Quit.
+int runTrayProgram(int argc, char* argv[])
 {
-    fillInHomeVariable();
     // Kept alive as long as the application object, which holds on to them.
     QByteArrayList arguments = applicationArguments(QByteArrayList(argv, argv + argc), DisplayEnvironment::current());
     std::vector<char*> argumentPointers;
@@ -70,24 +85,27 @@ int main(int argc, char* argv[])
     installAccessibleWindows();
     // Caught from the first moment: at login and logout a quit signal can come during start-up,
     // and it must end the program through shutDown, not kill it.
-    QuitSignals quitSignals;
+    // SIGTERM and SIGHUP: the end of the desktop session.
+    SignalNotifier quitSignals{SIGTERM, SIGHUP};
 
     const Locations locations = Locations::linux();
     createDataFolder(locations);
+    // Alerts and message boxes show it, as do the windows.
+    QApplication::setWindowIcon(loadApplicationIcon(locations.resourcesFolder));
+    ModalTracker modalTracker;
+    QtDialogs dialogs(modalTracker, firstPreferredLanguage());
     SingleInstance instance(locations.dataFolder);
     if (!instance.acquire()) {
         // Another copy runs: it shows its window, and this one leaves every file as it is.
-        instance.askRunningCopyToShow();
+        if (instance.askRunningCopyToShow() == SingleInstance::Role::Service) {
+            tellServiceRuns(dialogs);
+        }
         return 0;
     }
     // Only now: no other copy can be in the middle of a save.
     removeStrayTemporaryFilesOfSaves(locations);
-    instance.listen();
-    // Alerts and message boxes show it, as do the windows.
-    QApplication::setWindowIcon(loadApplicationIcon(locations.resourcesFolder));
+    instance.listen(SingleInstance::Role::TrayProgram);
 
-    ModalTracker modalTracker;
-    QtDialogs dialogs(modalTracker, firstPreferredLanguage());
     QtFileChooser fileChooser(modalTracker);
     AudioSinkSoundPlayer sounds;
     OverlayScreenFlash flash;
@@ -96,7 +114,7 @@ int main(int argc, char* argv[])
     SystemJournal journal;
     AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
                                        inotifyEventSourceFactory(), journal});
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, [&state] { requestQuit(state); });
+    QObject::connect(&quitSignals, &SignalNotifier::received, [&state] { requestQuit(state); });
     AppearanceObserver appearance;
 
     if (!kernelIsSupported(QSysInfo::kernelVersion())) {
@@ -121,4 +139,24 @@ int main(int argc, char* argv[])
     QObject::connect(&application, &QGuiApplication::saveStateRequest, neverRestart);
     runMainLoop(state, controller);
     return 0;
+}
+
+int main(int argc, char* argv[])
+{
+    fillInHomeVariable();
+    // Read before any application object: the service must never make one that needs a display.
+    const CommandLine commandLine = readCommandLine(QByteArrayList(argv, argv + argc));
+    switch (commandLine.mode) {
+    case CommandLine::Mode::Print:
+        std::fputs(qPrintable(commandLine.output), stdout);
+        return 0;
+    case CommandLine::Mode::Refuse:
+        std::fputs(qPrintable(commandLine.output), stderr);
+        return 2;
+    case CommandLine::Mode::Service:
+        return runService(commandLine, argc, argv);
+    case CommandLine::Mode::TrayProgram:
+        break;
+    }
+    return runTrayProgram(argc, argv);
 }

@@ -1,5 +1,5 @@
+#include "platform/SignalNotifier.h"
 #include "shell/OsGate.h"
-#include "shell/QuitSignals.h"
 
 #include <QSignalSpy>
 
@@ -17,12 +17,13 @@ TEST(OsGate, AdmitsLinuxFiveAndLater)
     }
 }
 
-TEST(QuitSignals, TerminationAndHangUpAskToQuit)
+TEST(SignalNotifier, EachSignalArrivesAsItsOwnNumber)
 {
+    SignalNotifier notifier{SIGTERM, SIGHUP};
+    QSignalSpy received(&notifier, &SignalNotifier::received);
     for (const int signal : {SIGTERM, SIGHUP}) {
-        QuitSignals quitSignals;
-        QSignalSpy quit(&quitSignals, &QuitSignals::quitRequested);
         std::raise(signal);
-        EXPECT_TRUE(quit.wait(5000)) << signal;
+        ASSERT_TRUE(received.wait(5000)) << signal;
+        EXPECT_EQ(received.takeFirst().at(0).toInt(), signal);
     }
 }

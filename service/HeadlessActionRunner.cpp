@@ -1,0 +1,78 @@
+#include "service/HeadlessActionRunner.h"
+
+#include "actions/AlertText.h"
+#include "actions/RuleSound.h"
+#include "core/Action.h"
+#include "core/Clock.h"
+#include "core/EventLine.h"
+#include "engine/JournalEntries.h"
+#include "platform/Journal.h"
+
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+/// `entry` with its MESSAGE replaced by `message`.
+JournalFields withMessage(JournalFields entry, const QString& message)
+{
+    for (QByteArray& field : entry) {
+        if (field.startsWith("MESSAGE=")) {
+            field = "MESSAGE=" + message.toUtf8();
+        }
+    }
+    return entry;
+}
+
+} // namespace
+
+HeadlessActionRunner::HeadlessActionRunner(QString logFile, const Clock& clock, SoundPlayer& sounds, Journal& journal,
+                                           ActionNotices& notices)
+    : m_clock(clock)
+    , m_sounds(sounds)
+    , m_journal(journal)
+    , m_log(std::move(logFile), notices)
+{
+}
+
+void HeadlessActionRunner::runAction(const RuleMatch& match, const FileEvent& event)
+{
+    const std::optional<Action> action = parseAction(match.rule.action);
+    if (!action) {
+        return;
+    }
+    switch (*action) {
+    case Action::DisplayAlert:
+        displayAlert(match, event);
+        return;
+    case Action::PlaySound:
+        playRuleSound(m_sounds, match.rule.actionOptions);
+        return;
+    case Action::FlashScreen:
+    case Action::LaunchApp:
+        skip(match, event);
+        return;
+    case Action::LogEvent:
+        m_log.append(eventLine(m_clock.localClockSeconds(), event.kind, event.path));
+        return;
+    }
+}
+
+void HeadlessActionRunner::displayAlert(const RuleMatch& match, const FileEvent& event)
+{
+    const QString line = alertLine(match.rule.actionOptions, event.path);
+    if (m_journal.isAvailable()) {
+        m_journal.send(JournalPriority::Warning, withMessage(matchEntry(match, event), line));
+    } else {
+        QTextStream(stderr) << line << Qt::endl;
+    }
+}
+
+void HeadlessActionRunner::skip(const RuleMatch& match, const FileEvent& event)
+{
+    const QString line = QStringLiteral("%1 skipped for rule %2: the service has no display.")
+                             .arg(printablePath(match.rule.action))
+                             .arg(match.number);
+    m_journal.send(JournalPriority::Debug, withMessage(matchEntry(match, event), line));
+}

@@ -1,0 +1,61 @@
+#include "service/JsonLines.h"
+
+#include "core/EventLine.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdlib>
+
+namespace {
+
+/// The time as ISO 8601 with its offset from UTC always written out ("+00:00", never "Z"), as
+/// `date --iso-8601=seconds` writes it.
+QString isoTimeWithOffset(const QDateTime& time)
+{
+    const int offset = time.offsetFromUtc();
+    const QString wallClock = time.toUTC().addSecs(offset).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    const int minutes = std::abs(offset) / 60;
+    return QStringLiteral("%1%2%3:%4")
+        .arg(wallClock, offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+QJsonArray byteValues(const QByteArray& bytes)
+{
+    QJsonArray values;
+    for (const char byte : bytes) {
+        values.append(static_cast<unsigned char>(byte));
+    }
+    return values;
+}
+
+} // namespace
+
+QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
+{
+    QJsonObject object{
+        {QStringLiteral("time"), isoTimeWithOffset(event.time)},
+        {QStringLiteral("kind"), eventKindName(event.kind)},
+        {QStringLiteral("rule"), match.number},
+        {QStringLiteral("pattern"), match.rule.filePattern},
+        {QStringLiteral("action"), match.rule.action},
+    };
+    if (event.pathIsUtf8()) {
+        object.insert(QStringLiteral("path"), event.path);
+    } else {
+        object.insert(QStringLiteral("path"), printablePath(event.path));
+        object.insert(QStringLiteral("path_bytes"), byteValues(event.pathBytes));
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+void JsonLines::ruleMatched(const RuleMatch& match, const FileEvent& event)
+{
+    const QByteArray line = jsonLine(match, event) + '\n';
+    const bool written =
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), m_stream) == std::size_t(line.size());
+    m_failed = !written || std::fflush(m_stream) != 0;
+}
