@@ -1,0 +1,222 @@
+// The engine on a private home with real inotify: what the service relies on (lists read, never
+// written; read again on request) and the journal entries of matches and warnings.
+#include "engine/Engine.h"
+
+#include "core/Clock.h"
+#include "engine/WarningKeyword.h"
+#include "engine/WatchWarningText.h"
+#include "platform/ModalTracker.h"
+#include "tests/doubles/PrivateLocations.h"
+#include "tests/doubles/RecordingJournal.h"
+#include "watch/InotifyEventSource.h"
+#include "watch/Watcher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int WaitMs = 10000;
+
+/// Records each action with its rule's number and the event's bytes.
+class RecordingActions final : public ActionRunner {
+public:
+    void runAction(const RuleMatch& match, const FileEvent& event) override { runs.push_back({match.number, event}); }
+    void recordMatchedEvent(const FileEvent&) override {}
+    struct Run {
+        int rule;
+        FileEvent event;
+    };
+    std::vector<Run> runs;
+};
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ruleLine(const QString& pattern)
+{
+    return (pattern + QStringLiteral("|Created||||Log Event|\n")).toUtf8();
+}
+
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        ASSERT_TRUE(createDataFolder(m_locations));
+        ASSERT_TRUE(QDir().mkpath(m_watched));
+    }
+
+    void makeEngine(ListFiles::Writes writes)
+    {
+        using namespace std::chrono_literals;
+        m_engine = std::make_unique<Engine>(
+            m_locations, EngineServices{m_clock, m_tracker, inotifyEventSourceFactory(50ms), m_journal}, m_actions,
+            writes);
+    }
+
+    /// Starts watching, or watching again after `restart`; true once every folder is watched.
+    bool watchAfter(const std::function<void()>& start)
+    {
+        bool established = false;
+        const QMetaObject::Connection connection = QObject::connect(&m_engine->watcher(), &Watcher::watchesEstablished,
+                                                                    [&established] { established = true; });
+        start();
+        const bool watched = QTest::qWaitFor([&established] { return established; }, WaitMs);
+        QObject::disconnect(connection);
+        return watched && m_engine->watcher().isWatching();
+    }
+
+    /// The entries that record a match (those with a PATHWARDEN_KIND).
+    std::vector<RecordingJournal::Entry> matchEntries() const
+    {
+        std::vector<RecordingJournal::Entry> matches;
+        std::copy_if(m_journal.entries.begin(), m_journal.entries.end(), std::back_inserter(matches),
+                     [](const RecordingJournal::Entry& entry) { return !entry.field("PATHWARDEN_KIND").isEmpty(); });
+        return matches;
+    }
+
+    QTemporaryDir m_home;
+    const Locations m_locations = privateLocations(m_home.path() + u'/');
+    const QString m_watched = m_home.path() + QStringLiteral("/watched");
+    SystemClock m_clock;
+    ModalTracker m_tracker;
+    RecordingJournal m_journal;
+    RecordingActions m_actions;
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace
+
+TEST_F(EngineTest, AServiceReadsTheListFilesAndNeverWritesThem)
+{
+    // Missing files: the defaults serve in memory, and no file appears.
+    makeEngine(ListFiles::Writes::Never);
+    m_engine->loadLists();
+    m_engine->saveLists();
+    EXPECT_FALSE(m_engine->rules().isEmpty());
+    EXPECT_FALSE(m_engine->watchPaths().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_locations.rulesFile()));
+    EXPECT_FALSE(QFileInfo::exists(m_locations.watchPathsFile()));
+
+    // Files as a deployment left them: read as they are, left as they are, whatever is saved.
+    const QByteArray rules = ruleLine(m_watched + QStringLiteral("/*"));
+    const QByteArray paths = m_watched.toUtf8() + "/\n";
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), rules));
+    ASSERT_TRUE(writeFile(m_locations.watchPathsFile(), paths));
+    const QDateTime written = QFileInfo(m_locations.rulesFile()).lastModified();
+    m_engine->reloadLists();
+    m_engine->rules().append(Rule{QStringLiteral("/other/*")});
+    m_engine->saveLists();
+    EXPECT_EQ(m_engine->rules().size(), 2);
+    EXPECT_EQ(readFile(m_locations.rulesFile()), rules);
+    EXPECT_EQ(readFile(m_locations.watchPathsFile()), paths);
+    EXPECT_EQ(QFileInfo(m_locations.rulesFile()).lastModified(), written);
+}
+
+TEST_F(EngineTest, ReadingAgainTakesTheNewRulesAndWatchesTheNewPaths)
+{
+    const QString second = m_home.path() + QStringLiteral("/second");
+    ASSERT_TRUE(QDir().mkpath(second));
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), ruleLine(m_watched + QStringLiteral("/*"))));
+    ASSERT_TRUE(writeFile(m_locations.watchPathsFile(), m_watched.toUtf8() + "/\n"));
+    makeEngine(ListFiles::Writes::Never);
+    m_engine->loadLists();
+    ASSERT_TRUE(watchAfter([this] { m_engine->watcher().startWatching(); }));
+
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(),
+                          ruleLine(m_watched + QStringLiteral("/*")) + ruleLine(second + QStringLiteral("/*"))));
+    ASSERT_TRUE(writeFile(m_locations.watchPathsFile(), m_watched.toUtf8() + "/\n" + second.toUtf8() + "/\n"));
+    ASSERT_TRUE(watchAfter([this] { m_engine->reloadLists(); }));
+    ASSERT_TRUE(writeFile(second + QStringLiteral("/new.txt"), "x"));
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_actions.runs.empty(); }, WaitMs));
+    EXPECT_EQ(m_actions.runs.front().rule, 2);
+    EXPECT_EQ(m_actions.runs.front().event.path, second + QStringLiteral("/new.txt"));
+}
+
+TEST_F(EngineTest, EveryMatchIsAJournalEntryWithThePathsOwnBytes)
+{
+    const QString pattern = m_watched + QStringLiteral("/*");
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), ruleLine(QStringLiteral("/nowhere/*")) + ruleLine(pattern)));
+    ASSERT_TRUE(writeFile(m_locations.watchPathsFile(), m_watched.toUtf8() + "/\n"));
+    makeEngine(ListFiles::Writes::Allowed);
+    m_engine->loadLists();
+    ASSERT_TRUE(watchAfter([this] { m_engine->watcher().startWatching(); }));
+
+    // A line feed, a byte that is no UTF-8, an escape sequence.
+    const QByteArray folder = QFile::encodeName(m_watched) + '/';
+    const QList<QByteArray> names = {"plain.txt", "line\nfeed", "bad\xff.txt", "\x1b]0;title\x07"};
+    for (const QByteArray& name : names) {
+        // Made by its bytes: a name that is no UTF-8 would not survive a QString.
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << name.toHex().constData();
+        ::close(fd);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([this, &names] { return matchEntries().size() >= std::size_t(names.size()); }, WaitMs));
+
+    const std::vector<RecordingJournal::Entry> entries = matchEntries();
+    QList<QByteArray> paths;
+    for (const RecordingJournal::Entry& entry : entries) {
+        paths.append(entry.field("PATHWARDEN_PATH"));
+        EXPECT_EQ(entry.priority, JournalPriority::Notice);
+        EXPECT_EQ(entry.field("PATHWARDEN_KIND"), "Created");
+        EXPECT_EQ(entry.field("PATHWARDEN_RULE"), "2");
+        EXPECT_EQ(entry.field("PATHWARDEN_PATTERN"), pattern.toUtf8());
+        EXPECT_EQ(entry.field("PATHWARDEN_ACTION"), "Log Event");
+        // The message is the event line: one line, nothing a terminal would run.
+        const QByteArray message = entry.field("MESSAGE");
+        EXPECT_TRUE(message.contains(" | Created | " + folder)) << message.constData();
+        EXPECT_FALSE(message.contains('\n') || message.contains('\x1b') || message.contains('\x07'));
+    }
+    for (const QByteArray& name : names) {
+        EXPECT_TRUE(paths.contains(folder + name)) << name.toHex().constData();
+        // QTemporaryDir cannot remove a name that is no UTF-8.
+        ::unlink((folder + name).constData());
+    }
+}
+
+TEST_F(EngineTest, KeptListFilesAreJournaledAsWarnings)
+{
+    // A line too long to be a rule: the file is kept as it is, and the journal says so.
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), QByteArray(70 * 1024, 'x') + '\n'));
+    makeEngine(ListFiles::Writes::Allowed);
+    m_engine->loadLists();
+    ASSERT_EQ(m_journal.entries.size(), 1u);
+    EXPECT_EQ(m_journal.entries[0].priority, JournalPriority::Warning);
+    EXPECT_EQ(m_journal.entries[0].field("PATHWARDEN_WARNING"), WarningKeyword::RulesFileKept);
+    EXPECT_EQ(m_journal.entries[0].field("MESSAGE"), m_engine->listFiles().rulesNotice().toUtf8());
+}
+
+TEST(WatchWarningKeyword, EachKindHasItsOwnStableKeyword)
+{
+    using Kind = WatchWarning::Kind;
+    const std::pair<WatchWarning, const char*> cases[] = {
+        {{Kind::InotifyUnavailable, {}, 0, EMFILE, {}}, "inotify_instance_limit"},
+        {{Kind::InotifyUnavailable, {}, 0, ENOSYS, {}}, "inotify_unavailable"},
+        {{Kind::CannotStart, {}, 0, ENOMEM, {}}, "watching_not_started"},
+        {{Kind::WatchLimitReached, {}, 0, 0, {}}, "inotify_watch_limit"},
+        {{Kind::QueueOverflowed, {}, 3, 0, QStringLiteral("10:00:00")}, "queue_overflow_recovered"},
+        {{Kind::FoldersUnreadable, "/x", 1, 0, {}}, "folders_unreadable"},
+    };
+    for (const auto& [warning, keyword] : cases) {
+        EXPECT_STREQ(watchWarningKeyword(warning), keyword);
+    }
+}

@@ -1,0 +1,182 @@
+// The service's parts that need no running service: the command line, the JSON lines and the
+// actions without a display.
+#include "core/Clock.h"
+#include "service/CommandLine.h"
+#include "service/HeadlessActionRunner.h"
+#include "service/JsonLines.h"
+#include "tests/doubles/RecordingJournal.h"
+#include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/TestEvents.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Rule rule(const char* action, const char* options = "")
+{
+    return Rule{QStringLiteral("/srv/*"),  QStringLiteral("Created"), {}, {}, {},
+                QString::fromUtf8(action), QString::fromUtf8(options)};
+}
+
+QJsonObject parsed(const QByteArray& line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+    return document.object();
+}
+
+class FixedClock final : public Clock {
+public:
+    QDateTime now() const override { return clockReading(1756735387); }
+};
+
+} // namespace
+
+TEST(CommandLine, ReadsTheModeBeforeAnyApplicationObject)
+{
+    using Mode = CommandLine::Mode;
+    const struct {
+        QByteArrayList arguments;
+        Mode mode;
+        bool json;
+    } cases[] = {
+        {{"pathwarden"}, Mode::TrayProgram, false},
+        // Qt's own options still reach the tray program.
+        {{"pathwarden", "-platform", "offscreen"}, Mode::TrayProgram, false},
+        {{"pathwarden", "--headless"}, Mode::Service, false},
+        {{"pathwarden", "--json", "--headless"}, Mode::Service, true},
+        {{"pathwarden", "--json"}, Mode::Refuse, false},
+        {{"pathwarden", "--headless", "-platform", "xcb"}, Mode::Refuse, false},
+        {{"pathwarden", "--headless", "--jsn"}, Mode::Refuse, false},
+        {{"pathwarden", "--headless", "--help"}, Mode::Print, false},
+        {{"pathwarden", "--version"}, Mode::Print, false},
+    };
+    for (const auto& each : cases) {
+        const CommandLine read = readCommandLine(each.arguments);
+        EXPECT_EQ(read.mode, each.mode) << each.arguments.join(' ').constData();
+        EXPECT_EQ(read.jsonLines, each.json) << each.arguments.join(' ').constData();
+    }
+    EXPECT_TRUE(readCommandLine({"pathwarden", "--json"}).output.contains(QStringLiteral("--json needs --headless")));
+}
+
+TEST(JsonLines, OneObjectPerMatchWithTheTimesOffset)
+{
+    const QDateTime time(QDate(2026, 3, 1), QTime(9, 30, 5), QTimeZone(5 * 3600 + 30 * 60));
+    const FileEvent event = FileEvent::fromText(QStringLiteral("/srv/a \"b\"\nc.txt"), EventKind::MovedToTrash, time);
+    const QByteArray line = jsonLine({rule("Log Event"), 3}, event);
+    EXPECT_FALSE(line.contains('\n'));
+    const QJsonObject object = parsed(line);
+    EXPECT_EQ(object.value(QStringLiteral("time")).toString(), QStringLiteral("2026-03-01T09:30:05+05:30"));
+    EXPECT_EQ(object.value(QStringLiteral("kind")).toString(), QStringLiteral("Moved to Trash"));
+    EXPECT_EQ(object.value(QStringLiteral("path")).toString(), QStringLiteral("/srv/a \"b\"\nc.txt"));
+    EXPECT_EQ(object.value(QStringLiteral("rule")).toInt(), 3);
+    EXPECT_EQ(object.value(QStringLiteral("pattern")).toString(), QStringLiteral("/srv/*"));
+    EXPECT_EQ(object.value(QStringLiteral("action")).toString(), QStringLiteral("Log Event"));
+    EXPECT_FALSE(object.contains(QStringLiteral("path_bytes")));
+
+    // West of UTC, and UTC itself, written as an offset too.
+    const auto timeText = [](const QDateTime& at) {
+        return parsed(
+                   jsonLine({rule("Log Event"), 1}, FileEvent::fromText(QStringLiteral("/x"), EventKind::Created, at)))
+            .value(QStringLiteral("time"))
+            .toString();
+    };
+    EXPECT_EQ(timeText(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59), QTimeZone(-3 * 3600))),
+              QStringLiteral("2026-12-31T23:59:59-03:00"));
+    EXPECT_EQ(timeText(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), QTimeZone::utc())),
+              QStringLiteral("2026-01-02T03:04:05+00:00"));
+}
+
+TEST(JsonLines, APathThatIsNoUtf8GivesItsBytes)
+{
+    const QByteArray bytes("/srv/bad\xff\xfe.txt");
+    const QJsonObject object =
+        parsed(jsonLine({rule("Log Event"), 1}, FileEvent::fromBytes(bytes, EventKind::Created, clockReading(0))));
+    EXPECT_EQ(object.value(QStringLiteral("path")).toString(), QStringLiteral("/srv/bad??.txt"));
+    const QJsonArray values = object.value(QStringLiteral("path_bytes")).toArray();
+    QByteArray back;
+    for (const QJsonValue& value : values) {
+        back.append(char(value.toInt()));
+    }
+    EXPECT_EQ(back, bytes);
+}
+
+TEST(JsonLines, EachLineIsWrittenWhole)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("out.json"));
+    std::FILE* stream = std::fopen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(stream, nullptr);
+    JsonLines lines(stream);
+    lines.ruleMatched({rule("Log Event"), 1}, testEvent(QStringLiteral("/srv/a")));
+    lines.ruleMatched({rule("Play Sound"), 2}, testEvent(QStringLiteral("/srv/a")));
+    // Read while the stream is open: each line is flushed as it is written.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> written = file.readAll().split('\n');
+    std::fclose(stream);
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_EQ(parsed(written[1]).value(QStringLiteral("rule")).toInt(), 2);
+    EXPECT_TRUE(written[2].isEmpty());
+    EXPECT_FALSE(lines.failed());
+}
+
+class HeadlessActions : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+
+    QTemporaryDir m_folder;
+    const QString m_logFile = m_folder.filePath(QStringLiteral("pathwarden_log.txt"));
+    FixedClock m_clock;
+    RecordingSounds m_sounds;
+    RecordingJournal m_journal;
+    RecordingNotices m_notices;
+    HeadlessActionRunner m_runner{m_logFile, m_clock, m_sounds, m_journal, m_notices};
+};
+
+TEST_F(HeadlessActions, AnAlertIsAJournalWarningAndWhatNeedsADisplayIsSkipped)
+{
+    const FileEvent event = testEvent(QStringLiteral("/srv/x\n.desktop"));
+    m_runner.runAction({rule("Display Alert", "Autostart entry created!"), 4}, event);
+    m_runner.runAction({rule("Flash Screen"), 5}, event);
+    m_runner.runAction({rule("Launch App", "/usr/bin/true"), 6}, event);
+    m_runner.runAction({rule("Sing a Song"), 7}, event);
+
+    ASSERT_EQ(m_journal.entries.size(), 3u);
+    const RecordingJournal::Entry& alert = m_journal.entries[0];
+    EXPECT_EQ(alert.priority, JournalPriority::Warning);
+    EXPECT_EQ(alert.field("MESSAGE"), "Pathwarden Alert! Autostart entry created! /srv/x?.desktop");
+    EXPECT_EQ(alert.field("PATHWARDEN_PATH"), "/srv/x\n.desktop");
+    EXPECT_EQ(alert.field("PATHWARDEN_RULE"), "4");
+    EXPECT_EQ(alert.field("PATHWARDEN_ACTION"), "Display Alert");
+    for (const std::size_t skipped : {1u, 2u}) {
+        EXPECT_EQ(m_journal.entries[skipped].priority, JournalPriority::Debug);
+        EXPECT_TRUE(m_journal.entries[skipped].field("MESSAGE").contains("skipped")) << skipped;
+    }
+    EXPECT_TRUE(m_sounds.calls.isEmpty()); // no alert sound without a desktop
+}
+
+TEST_F(HeadlessActions, LogEventAndPlaySoundWorkAsOnTheDesktop)
+{
+    const QString sound = m_folder.filePath(QStringLiteral("ping.wav"));
+    QFile soundFile(sound);
+    ASSERT_TRUE(soundFile.open(QIODevice::WriteOnly) && soundFile.write("RIFF") == 4);
+    soundFile.close();
+
+    m_runner.runAction({rule("Log Event"), 1}, testEvent(QStringLiteral("/srv/a"), EventKind::Deleted));
+    m_runner.runAction({rule("Play Sound", qPrintable(sound)), 2}, testEvent(QStringLiteral("/srv/a")));
+
+    QFile log(m_logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "2025-09-01 14:03:07 | Deleted | /srv/a\n");
+    EXPECT_EQ(m_sounds.calls, QStringList{QStringLiteral("play ") + sound});
+    EXPECT_TRUE(m_journal.entries.empty());
+}
