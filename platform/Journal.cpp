@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 #include <sys/uio.h>
+// The code location would name this wrapper, and the build's folders, in every entry.
+#define SD_JOURNAL_SUPPRESS_LOCATION
 #include <systemd/sd-journal.h>
 #include <vector>
 
