@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -54,8 +55,14 @@ QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
 
 void JsonLines::ruleMatched(const RuleMatch& match, const FileEvent& event)
 {
+    if (m_error != 0) {
+        return;
+    }
     const QByteArray line = jsonLine(match, event) + '\n';
+    errno = 0;
     const bool written =
         std::fwrite(line.constData(), 1, std::size_t(line.size()), m_stream) == std::size_t(line.size());
-    m_failed = !written || std::fflush(m_stream) != 0;
+    if (!written || std::fflush(m_stream) != 0) {
+        m_error = errno != 0 ? errno : EIO;
+    }
 }

@@ -22,10 +22,11 @@ public:
     }
     void ruleMatched(const RuleMatch& match, const FileEvent& event) override;
 
-    /// Whether the last line could not be written (the reader went away).
-    bool failed() const { return m_failed; }
+    /// The error of the first line that could not be written (EPIPE: the reader went away), 0
+    /// while every line got through; after it nothing more is written.
+    int error() const { return m_error; }
 
 private:
     std::FILE* m_stream;
-    bool m_failed = false;
+    int m_error = 0;
 };

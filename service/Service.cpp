@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -88,6 +89,19 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
     }
     reports.say(JournalPriority::Info, QStringLiteral("the service watches %1.").arg(listsText(engine)));
 
+    int status = 0;
+    if (commandLine.jsonLines) {
+        // The JSON lines are what this run is for: when nobody can read them any more, it ends.
+        QObject::connect(&engine.watcher(), &Watcher::deliveryEnded, &application, [&] {
+            if (jsonLines.error() != 0 && status == 0) {
+                status = 1;
+                reports.say(JournalPriority::Warning,
+                            QStringLiteral("the JSON lines cannot be written (%1): the service ends.")
+                                .arg(QString::fromLocal8Bit(std::strerror(jsonLines.error()))));
+                QCoreApplication::exit(status);
+            }
+        });
+    }
     QObject::connect(&signalNotifier, &SignalNotifier::received, &application, [&](int signalNumber) {
         if (signalNumber != SIGHUP) {
             QCoreApplication::quit();
@@ -103,5 +117,5 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
     engine.watcher().stopWatching();
     sounds.releaseCurrentSound();
     reports.say(JournalPriority::Info, QStringLiteral("the service stopped."));
-    return 0;
+    return status;
 }

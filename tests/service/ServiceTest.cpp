@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,7 +129,25 @@ TEST(JsonLines, EachLineIsWrittenWhole)
     ASSERT_EQ(written.size(), 3);
     EXPECT_EQ(parsed(written[1]).value(QStringLiteral("rule")).toInt(), 2);
     EXPECT_TRUE(written[2].isEmpty());
-    EXPECT_FALSE(lines.failed());
+    EXPECT_EQ(lines.error(), 0);
+}
+
+TEST(JsonLines, AReaderThatWentAwayIsAnErrorThatStays)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    // As in the service: a write to a pipe nobody reads fails, and does not end the process.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    std::FILE* stream = ::fdopen(ends[1], "w");
+    ASSERT_NE(stream, nullptr);
+    JsonLines lines(stream);
+    lines.ruleMatched({rule("Log Event"), 1}, testEvent(QStringLiteral("/srv/a")));
+    EXPECT_EQ(lines.error(), EPIPE);
+    lines.ruleMatched({rule("Log Event"), 1}, testEvent(QStringLiteral("/srv/b")));
+    EXPECT_EQ(lines.error(), EPIPE);
+    std::fclose(stream);
+    std::signal(SIGPIPE, previous);
 }
 
 class HeadlessActions : public testing::Test {
