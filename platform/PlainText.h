@@ -7,6 +7,7 @@
 QString plainTextToolTip(const QString& text);
 
 /// `text` with an invisible break opportunity (U+200B) after every character of each run of
-/// characters without a space, so that a label wraps a long path anywhere and its end (the real
-/// extension) stays visible. For display only.
+/// characters without a space that is longer than a word, so that a label wraps a long path
+/// anywhere and its end (the real extension) stays visible, while words wrap whole. For display
+/// only.
 QString breakableAnywhere(const QString& text);

@@ -1,5 +1,6 @@
 #include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
+#include "platform/PlainText.h"
 #include "platform/QtDialogs.h"
 #include "platform/ScriptedDialogs.h"
 
@@ -102,6 +103,7 @@ private slots:
     void realBoxes_data();
     void realBoxes();
     void pathsInAnAlertAreNeverMarkupAndWrapAnywhere();
+    void wordsWrapWholeAndLongRunsAnywhere();
     void anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray();
     void messageBoxRestoresActiveWindow();
     void messageBoxOpensOverTheActiveWindow_data();
@@ -264,6 +266,20 @@ void DialogsTest::pathsInAnAlertAreNeverMarkupAndWrapAnywhere()
     // Wrapped on many lines within the screen, so the real extension is in sight.
     QVERIFY2(seen.informativeLines >= 4, qPrintable(QString::number(seen.informativeLines)));
     QVERIFY(QApplication::primaryScreen()->availableGeometry().width() >= seen.geometry.width());
+}
+
+void DialogsTest::wordsWrapWholeAndLongRunsAnywhere()
+{
+    const QChar breakHere(0x200B);
+    const QString prose = QStringLiteral("Stop the service first, for example with: systemctl --user stop pathwarden");
+    QCOMPARE(breakableAnywhere(prose), prose);
+    const QString path = QStringLiteral("/home/ann/.config/autostart/x.desktop");
+    const QString breakable = breakableAnywhere(QStringLiteral("created: ") + path);
+    QVERIFY(breakable.startsWith(QStringLiteral("created: /") + breakHere + u'h'));
+    QCOMPARE(breakable.count(breakHere), path.size() - 1);
+    // Never between the halves of a character outside the basic plane.
+    const QString emoji = QString(30, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80");
+    QCOMPARE(breakableAnywhere(emoji).right(2), emoji.right(2));
 }
 
 void DialogsTest::anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray()
