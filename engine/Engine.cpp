@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include "core/EventLine.h"
 #include "engine/WarningKeyword.h"
 #include "engine/WatchWarningText.h"
 #include "watch/Watcher.h"
@@ -26,20 +27,37 @@ void Engine::loadLists()
     journalKeptFiles();
 }
 
-void Engine::reloadLists()
+QStringList Engine::reloadLists()
 {
-    // Read into fresh lists: a file that went away gives the defaults, as at start.
+    // Read into fresh lists: a file that went away gives the defaults, as at start. A file that
+    // is there but cannot be read whole (a deployment that left it unreadable) must not turn
+    // the rules in use into the defaults: the lists read before stay.
+    QStringList notices;
     RuleList rules;
-    WatchPathList paths;
     m_listFiles.loadRules(rules);
+    if (m_listFiles.keepsRulesFile()) {
+        notices.append(keptOnReload(WarningKeyword::RulesFileKept, QStringLiteral("rules"), m_locations.rulesFile()));
+    } else {
+        m_rules = std::move(rules);
+    }
+    WatchPathList paths;
     m_listFiles.loadWatchPaths(paths);
-    m_rules = std::move(rules);
-    const bool pathsChanged = paths != m_watchPaths;
-    m_watchPaths = std::move(paths);
-    journalKeptFiles();
-    if (pathsChanged) {
+    if (m_listFiles.keepsWatchPathsFile()) {
+        notices.append(keptOnReload(WarningKeyword::WatchPathsFileKept, QStringLiteral("watch paths"),
+                                    m_locations.watchPathsFile()));
+    } else if (paths != m_watchPaths) {
+        m_watchPaths = std::move(paths);
         m_watcher->restartIfWatching();
     }
+    return notices;
+}
+
+QString Engine::keptOnReload(const char* keyword, const QString& list, const QString& path)
+{
+    const QString text = QStringLiteral("The %1 file %2 could not be read whole: the %1 read before stay in use.")
+                             .arg(list, printablePath(path));
+    journalWarning(m_services.journal, keyword, text);
+    return text;
 }
 
 void Engine::saveLists()

@@ -31,8 +31,9 @@ public:
     /// gets a journal warning; its notice stays in `listFiles()`.
     void loadLists();
     /// Reads both lists again, in place; watching restarts over the new watch paths when they
-    /// changed.
-    void reloadLists();
+    /// changed. A file that is there but cannot be read whole leaves its list as it was; what
+    /// that is said in the journal is given back.
+    QStringList reloadLists();
     /// Saves both lists as they stand (never when writes are not allowed).
     void saveLists();
 
@@ -52,6 +53,7 @@ public:
 
 private:
     void journalKeptFiles();
+    QString keptOnReload(const char* keyword, const QString& list, const QString& path);
     void showWatchState(WatchState state) override;
     void showWarning(const WatchWarning& warning) override;
     void clearWarning() override;

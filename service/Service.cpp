@@ -107,8 +107,9 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
             QCoreApplication::quit();
             return;
         }
-        engine.reloadLists();
-        sayKeptFiles(engine.listFiles(), reports);
+        for (const QString& notice : engine.reloadLists()) {
+            reports.print(notice);
+        }
         reports.say(JournalPriority::Info,
                     QStringLiteral("the rules and watch paths were read again: %1.").arg(listsText(engine)));
     });

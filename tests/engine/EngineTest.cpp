@@ -152,6 +152,31 @@ TEST_F(EngineTest, ReadingAgainTakesTheNewRulesAndWatchesTheNewPaths)
     EXPECT_EQ(m_actions.runs.front().event.path, second + QStringLiteral("/new.txt"));
 }
 
+TEST_F(EngineTest, ARulesFileThatCannotBeReadWholeOnReloadLeavesTheRulesInUse)
+{
+    const QByteArray rules = ruleLine(m_watched + QStringLiteral("/*"));
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), rules));
+    makeEngine(ListFiles::Writes::Never);
+    m_engine->loadLists();
+    const RuleList inUse = m_engine->rules();
+
+    // A deployment half done: a line too long to be a rule beside one that reads well.
+    ASSERT_TRUE(
+        writeFile(m_locations.rulesFile(), QByteArray(70 * 1024, 'x') + '\n' + ruleLine(QStringLiteral("/x/*"))));
+    const QStringList notices = m_engine->reloadLists();
+    EXPECT_EQ(m_engine->rules(), inUse);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].contains(QStringLiteral("the rules read before stay in use"))) << qPrintable(notices[0]);
+    ASSERT_FALSE(m_journal.entries.empty());
+    EXPECT_EQ(m_journal.entries.back().field("PATHWARDEN_WARNING"), WarningKeyword::RulesFileKept);
+
+    // Once it reads well again, the new rules are taken.
+    ASSERT_TRUE(writeFile(m_locations.rulesFile(), ruleLine(QStringLiteral("/x/*"))));
+    EXPECT_TRUE(m_engine->reloadLists().isEmpty());
+    ASSERT_EQ(m_engine->rules().size(), 1);
+    EXPECT_EQ(m_engine->rules()[0].filePattern, QStringLiteral("/x/*"));
+}
+
 TEST_F(EngineTest, EveryMatchIsAJournalEntryWithThePathsOwnBytes)
 {
     const QString pattern = m_watched + QStringLiteral("/*");
