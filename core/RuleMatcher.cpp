@@ -140,6 +140,22 @@ const pcre2_code* RuleMatcher::cachedCode(const QString& pattern)
     return code;
 }
 
+QString patternCompileError(QStringView pattern)
+{
+    const QByteArray expression = patternToExpression(pattern).toUtf8();
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    pcre2_code* const code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(expression.constData()), expression.size(),
+                                           PatternCompileOptions, &errorCode, &errorOffset, nullptr);
+    if (code) {
+        pcre2_code_free(code);
+        return {};
+    }
+    PCRE2_UCHAR message[256] = {};
+    pcre2_get_error_message(errorCode, message, sizeof message);
+    return QString::fromUtf8(reinterpret_cast<const char*>(message));
+}
+
 RuleMatcher::Code RuleMatcher::compile(const QString& pattern, bool forReuse)
 {
     const QByteArray expression = patternToExpression(pattern).toUtf8();

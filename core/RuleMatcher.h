@@ -32,6 +32,9 @@ extern const uint32_t PatternCompileOptions;
 /// anchored at both ends. Other characters keep their meaning as expression syntax.
 QString patternToExpression(QStringView pattern);
 
+/// Why the expression for `pattern` does not compile, in PCRE2's words; empty when it compiles.
+QString patternCompileError(QStringView pattern);
+
 /// The extension candidate of a path: "." plus the lower-cased extension, or empty when the
 /// path has none (a leading-dot name, a space or "/" met first, or a name ending in ".").
 QString extensionCandidate(QStringView path);

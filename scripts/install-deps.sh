@@ -36,6 +36,9 @@ test_packages=(
     inotify-tools
     # the desktop's own Trash tool (gio trash) for the Trash tests
     libglib2.0-bin
+    # the package's checks (lintian, Debian's hardening flags) and the fleet test's journal
+    # upload and receiver
+    lintian dpkg-dev systemd-journal-remote
 )
 
 case "$mode" in

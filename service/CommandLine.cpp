@@ -2,11 +2,13 @@
 
 #include "Version.h"
 
+#include <QFile>
+
 namespace {
 
 QString usage()
 {
-    return QStringLiteral("Usage: pathwarden [--headless [--json]]\n"
+    return QStringLiteral("Usage: pathwarden [--headless [--json] | --check-rules [FILE]]\n"
                           "\n"
                           "Watches folders and performs the actions of the rules that match.\n"
                           "\n"
@@ -15,13 +17,32 @@ QString usage()
                           "                file; each match is written to the systemd journal. SIGHUP reads\n"
                           "                the rules and watch paths again; SIGTERM or SIGINT ends it.\n"
                           "  --json        with --headless: one JSON object per match on standard output\n"
+                          "  --check-rules [FILE]\n"
+                          "                checks a rules file (yours when none is named) and says what is\n"
+                          "                wrong with each line; status 0 when every rule is usable, 1 if not.\n"
+                          "                Takes no lock and writes nothing.\n"
                           "  --help        this text\n"
                           "  --version     the version\n");
 }
 
 CommandLine refuse(const QString& why)
 {
-    return {CommandLine::Mode::Refuse, false, QStringLiteral("pathwarden: %1\n\n").arg(why) + usage()};
+    return {CommandLine::Mode::Refuse, false, QStringLiteral("pathwarden: %1\n\n").arg(why) + usage(), {}};
+}
+
+/// `--check-rules` with at most one file name after it, and nothing else.
+CommandLine checkRules(const QByteArrayList& options)
+{
+    const qsizetype at = options.indexOf("--check-rules");
+    const QByteArrayList rest = options.mid(at + 1);
+    if (at != 0 || rest.size() > 1 || (rest.size() == 1 && rest.first().startsWith("--"))) {
+        return refuse(QStringLiteral("--check-rules takes one rules file at most, and no other option"));
+    }
+    CommandLine commandLine{CommandLine::Mode::CheckRules, false, {}, {}};
+    if (!rest.isEmpty()) {
+        commandLine.rulesFile = QFile::decodeName(rest.first());
+    }
+    return commandLine;
 }
 
 } // namespace
@@ -31,12 +52,17 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
     const QByteArrayList options = arguments.mid(1);
     for (const QByteArray& option : options) {
         if (option == "--help" || option == "-h") {
-            return {CommandLine::Mode::Print, false, usage()};
+            return {CommandLine::Mode::Print, false, usage(), {}};
         }
         if (option == "--version") {
-            return {CommandLine::Mode::Print, false,
-                    QStringLiteral("Pathwarden %1\n").arg(QLatin1String(ProgramVersion))};
+            return {CommandLine::Mode::Print,
+                    false,
+                    QStringLiteral("Pathwarden %1\n").arg(QLatin1String(ProgramVersion)),
+                    {}};
         }
+    }
+    if (options.contains("--check-rules")) {
+        return checkRules(options);
     }
     const bool json = options.contains("--json");
     if (!options.contains("--headless")) {
@@ -48,5 +74,5 @@ CommandLine readCommandLine(const QByteArrayList& arguments)
             return refuse(QStringLiteral("unknown option for --headless: %1").arg(QString::fromLocal8Bit(option)));
         }
     }
-    return {CommandLine::Mode::Service, json, {}};
+    return {CommandLine::Mode::Service, json, {}, {}};
 }

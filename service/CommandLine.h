@@ -11,6 +11,8 @@ struct CommandLine {
         TrayProgram,
         /// `--headless`: the service.
         Service,
+        /// `--check-rules [FILE]`: check a rules file and end.
+        CheckRules,
         /// `--help` or `--version`: print `output` and end with status 0.
         Print,
         /// Arguments that make no sense: print `output` on standard error, end with status 2.
@@ -21,6 +23,8 @@ struct CommandLine {
     /// `--json`: the service also writes one JSON object per match on standard output.
     bool jsonLines = false;
     QString output;
+    /// The rules file `--check-rules` names; empty for the user's own.
+    QString rulesFile;
 };
 
 /// Reads the program's arguments (`arguments[0]` is the program's name).

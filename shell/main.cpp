@@ -15,6 +15,7 @@
 #include "platform/QtDialogs.h"
 #include "platform/SignalNotifier.h"
 #include "platform/SingleInstance.h"
+#include "service/RulesCheck.h"
 #include "service/Service.h"
 #include "settings/AutostartEntry.h"
 #include "shell/AppState.h"
@@ -155,6 +156,8 @@ int main(int argc, char* argv[])
         return 2;
     case CommandLine::Mode::Service:
         return runService(commandLine, argc, argv);
+    case CommandLine::Mode::CheckRules:
+        return runRulesCheck(commandLine.rulesFile, argc, argv);
     case CommandLine::Mode::TrayProgram:
         break;
     }

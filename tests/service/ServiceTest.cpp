@@ -1,9 +1,11 @@
 // The service's parts that need no running service: the command line, the JSON lines and the
 // actions without a display.
 #include "core/Clock.h"
+#include "core/RulesFile.h"
 #include "service/CommandLine.h"
 #include "service/HeadlessActionRunner.h"
 #include "service/JsonLines.h"
+#include "service/RulesCheck.h"
 #include "tests/doubles/RecordingJournal.h"
 #include "tests/doubles/RecordingServices.h"
 #include "tests/doubles/TestEvents.h"
@@ -61,6 +63,10 @@ TEST(CommandLine, ReadsTheModeBeforeAnyApplicationObject)
         {{"pathwarden", "--headless", "--jsn"}, Mode::Refuse, false},
         {{"pathwarden", "--headless", "--help"}, Mode::Print, false},
         {{"pathwarden", "--version"}, Mode::Print, false},
+        {{"pathwarden", "--check-rules"}, Mode::CheckRules, false},
+        {{"pathwarden", "--check-rules", "/srv/rules.dat"}, Mode::CheckRules, false},
+        {{"pathwarden", "--check-rules", "a", "b"}, Mode::Refuse, false},
+        {{"pathwarden", "--headless", "--check-rules"}, Mode::Refuse, false},
     };
     for (const auto& each : cases) {
         const CommandLine read = readCommandLine(each.arguments);
@@ -68,6 +74,9 @@ TEST(CommandLine, ReadsTheModeBeforeAnyApplicationObject)
         EXPECT_EQ(read.jsonLines, each.json) << each.arguments.join(' ').constData();
     }
     EXPECT_TRUE(readCommandLine({"pathwarden", "--json"}).output.contains(QStringLiteral("--json needs --headless")));
+    EXPECT_EQ(readCommandLine({"pathwarden", "--check-rules", "/srv/rules.dat"}).rulesFile,
+              QStringLiteral("/srv/rules.dat"));
+    EXPECT_TRUE(readCommandLine({"pathwarden", "--check-rules"}).rulesFile.isEmpty());
 }
 
 TEST(JsonLines, OneObjectPerMatchWithTheTimesOffset)
@@ -200,4 +209,86 @@ TEST_F(HeadlessActions, LogEventAndPlaySoundWorkAsOnTheDesktop)
     EXPECT_EQ(log.readAll(), "2025-09-01 14:03:07 | Deleted | /srv/a\n");
     EXPECT_EQ(m_sounds.calls, QStringList{QStringLiteral("play ") + sound});
     EXPECT_TRUE(m_journal.entries.empty());
+}
+
+class RulesCheckTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.isValid()); }
+
+    QString file(const QString& name, const QByteArray& contents)
+    {
+        const QString path = m_folder.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(contents) == contents.size());
+        return path;
+    }
+
+    QTemporaryDir m_folder;
+};
+
+TEST_F(RulesCheckTest, EachProblemIsNamedInWordsWithItsLine)
+{
+    const QString sound = file(QStringLiteral("not-a-sound.wav"), "RIFF but nothing more");
+    const struct {
+        QByteArray line;
+        const char* problem; // a part of what is said; null when the rule is usable
+    } cases[] = {
+        {"/home/*/x/*|Created|.sh|||Log Event|", nullptr},
+        {"/home/*|deleted||||Display Alert|", nullptr}, // a trigger in any case, as matching takes it
+        {"/usr/bin/*|Created||||Launch App|/usr/bin/true", nullptr},
+        {"/home/*|Creatd||||Log Event|", "the trigger \"Creatd\" is no event kind"},
+        {"/home/*|||||Log Event|", "it has no trigger"},
+        {"/home/(x/*|Created||||Log Event|", "cannot be used (missing closing parenthesis)"},
+        {"|Created||||Log Event|", "it has no pattern"},
+        {"/home/*|Created|a,b,c,d,e,f,g,h,i|||Log Event|", "it lists 9 extensions; a rule may have at most 8"},
+        {"/home/*|Created||||log event|", "the action \"log event\" is none of"},
+        {"/home/*|Created||||Play Sound|/nowhere/ping.wav", "the sound file \"/nowhere/ping.wav\" does not exist"},
+        {"/home/*|Created||||Play Sound|" + sound.toUtf8(), "cannot be played"},
+        {"/home/*|Created||||Play Sound|", "Play Sound names no sound file"},
+        {"/home/*|Created||||Launch App|/nowhere/app", "the application \"/nowhere/app\" does not exist"},
+        // A name that would clear a terminal is shown as the program shows paths.
+        {"/home/*|Created||||Launch App|/x/\x1b[2J", "the application \"/x/?[2J\""},
+    };
+    for (const auto& each : cases) {
+        Rule rule;
+        ASSERT_TRUE(parseRuleLine(QString::fromUtf8(each.line), rule));
+        const QString said = ruleProblems(rule).join(u'\n');
+        if (each.problem) {
+            EXPECT_TRUE(said.contains(QString::fromUtf8(each.problem)))
+                << each.line.constData() << " -> " << qPrintable(said);
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << each.line.constData() << " -> " << qPrintable(said);
+        }
+    }
+}
+
+TEST_F(RulesCheckTest, AFileIsUsableOnlyWhenEveryRuleIs)
+{
+    const QByteArray good = "/home/*/x/*|Created|.sh|||Log Event|\n\n/tmp/*|Deleted||||Flash Screen|\n";
+    const RulesCheck usable = checkRulesFile(file(QStringLiteral("good.dat"), good));
+    EXPECT_TRUE(usable.usable);
+    EXPECT_EQ(usable.report, QStringList{m_folder.filePath(QStringLiteral("good.dat")) +
+                                         QStringLiteral(": 2 rules, every one usable")});
+
+    // Line numbers count blank lines; a line too long to be read is one the program skips.
+    const QString bad =
+        file(QStringLiteral("bad.dat"),
+             good + "\n/x/*|Created||||Display Alert|" + QByteArray(70 * 1024, 'y') + "\n/x/*|Creatd||||Log Event|\n");
+    const RulesCheck check = checkRulesFile(bad);
+    EXPECT_FALSE(check.usable);
+    ASSERT_EQ(check.report.size(), 3);
+    EXPECT_TRUE(check.report[0].startsWith(bad + QStringLiteral(":5: the line is longer than 64 KiB")));
+    EXPECT_TRUE(check.report[1].startsWith(bad + QStringLiteral(":6: the trigger")));
+    EXPECT_EQ(check.report[2], bad + QStringLiteral(": 2 of 4 rules cannot be used as written"));
+}
+
+TEST_F(RulesCheckTest, NoRulesFileToReadIsNoUsableRulesFile)
+{
+    for (const QString& path : {m_folder.filePath(QStringLiteral("missing.dat")), m_folder.path(),
+                                file(QStringLiteral("blank.dat"), "\n  \n")}) {
+        const RulesCheck check = checkRulesFile(path);
+        EXPECT_FALSE(check.usable) << qPrintable(path);
+        ASSERT_EQ(check.report.size(), 1);
+        EXPECT_TRUE(check.report[0].startsWith(path + u':')) << qPrintable(check.report[0]);
+    }
 }
