@@ -26,3 +26,8 @@ QString alertLine(const QString& options, const QString& path)
     // The rule's words are the user's own, and may hold line ends of a hand-edited file.
     return alertTitle() + u' ' + printablePath(alertMessage(options)) + u' ' + printablePath(path);
 }
+
+QString alertNotificationText(const QString& options, const QString& path)
+{
+    return printablePath(alertMessage(options)) + u'\n' + printablePath(path);
+}

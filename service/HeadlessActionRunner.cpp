@@ -7,6 +7,7 @@
 #include "core/EventLine.h"
 #include "engine/JournalEntries.h"
 #include "platform/Journal.h"
+#include "platform/Notifications.h"
 
 #include <QTextStream>
 
@@ -28,10 +29,11 @@ JournalFields withMessage(JournalFields entry, const QString& message)
 } // namespace
 
 HeadlessActionRunner::HeadlessActionRunner(QString logFile, const Clock& clock, SoundPlayer& sounds, Journal& journal,
-                                           ActionNotices& notices)
+                                           Notifications& notifications, ActionNotices& notices)
     : m_clock(clock)
     , m_sounds(sounds)
     , m_journal(journal)
+    , m_notifications(notifications)
     , m_log(std::move(logFile), notices)
 {
 }
@@ -64,9 +66,40 @@ void HeadlessActionRunner::displayAlert(const RuleMatch& match, const FileEvent&
     const QString line = alertLine(match.rule.actionOptions, event.path);
     if (m_journal.isAvailable()) {
         m_journal.send(JournalPriority::Warning, withMessage(matchEntry(match, event), line));
-    } else {
+    } else if (!m_notifications.isAvailable()) {
         QTextStream(stderr) << line << Qt::endl;
     }
+    if (!m_notifications.isAvailable()) {
+        return;
+    }
+    const bool sameEvent =
+        m_alertedEvents > 0 && event.pathBytes == m_lastAlertedPath && event.kind == m_lastAlertedKind;
+    if (!sameEvent) {
+        ++m_alertedEvents;
+        m_lastAlertedPath = event.pathBytes;
+        m_lastAlertedKind = event.kind;
+    }
+    if (m_firstAlert.isEmpty()) {
+        m_firstAlert = alertNotificationText(match.rule.actionOptions, event.path);
+    }
+}
+
+void HeadlessActionRunner::deliveryEnded()
+{
+    if (m_alertedEvents == 0) {
+        return;
+    }
+    // Thousands of notifications would bury the desktop: a storm is one, with its count.
+    const QString body =
+        m_alertedEvents == 1
+            ? m_firstAlert
+            : QStringLiteral("%1 events matched alert rules at once. The first:\n%2\nThe journal lists every one "
+                             "(journalctl --user -t pathwarden -p warning).")
+                  .arg(m_alertedEvents)
+                  .arg(m_firstAlert);
+    m_notifications.show(alertTitle(), body);
+    m_alertedEvents = 0;
+    m_firstAlert.clear();
 }
 
 void HeadlessActionRunner::skip(const RuleMatch& match, const FileEvent& event)

@@ -6,6 +6,7 @@
 #include "platform/Journal.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
+#include "platform/Notifications.h"
 #include "platform/SignalNotifier.h"
 #include "platform/SingleInstance.h"
 #include "service/HeadlessActionRunner.h"
@@ -70,10 +71,12 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
     const SystemClock clock;
     ModalTracker modalTracker;
     AudioSinkSoundPlayer sounds;
-    HeadlessActionRunner actions(locations.logFile(), clock, sounds, journal, reports);
+    SessionBusNotifications notifications;
+    HeadlessActionRunner actions(locations.logFile(), clock, sounds, journal, notifications, reports);
     Engine engine(locations, EngineServices{clock, modalTracker, inotifyEventSourceFactory(), journal}, actions,
                   ListFiles::Writes::Never);
     engine.setStatusView(&reports);
+    QObject::connect(&engine.watcher(), &Watcher::deliveryEnded, &application, [&actions] { actions.deliveryEnded(); });
     JsonLines jsonLines(stdout);
     if (commandLine.jsonLines) {
         engine.addMatchListener(jsonLines);
@@ -81,14 +84,16 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
 
     engine.loadLists();
     sayKeptFiles(engine.listFiles(), reports);
+    // Said once every folder is watched, not when the scan begins: what is made after it is seen.
+    QObject::connect(&engine.watcher(), &Watcher::watchesEstablished, &application, [&] {
+        reports.say(JournalPriority::Info, QStringLiteral("the service watches %1.").arg(listsText(engine)));
+    });
     engine.watcher().startWatching();
     if (!engine.watcher().isWatching()) {
         // Why is already said; a service that watches nothing must not look healthy.
         reports.say(JournalPriority::Warning, QStringLiteral("the service ends: watching could not start."));
         return 1;
     }
-    reports.say(JournalPriority::Info, QStringLiteral("the service watches %1.").arg(listsText(engine)));
-
     int status = 0;
     if (commandLine.jsonLines) {
         // The JSON lines are what this run is for: when nobody can read them any more, it ends.
@@ -110,8 +115,7 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
         for (const QString& notice : engine.reloadLists()) {
             reports.print(notice);
         }
-        reports.say(JournalPriority::Info,
-                    QStringLiteral("the rules and watch paths were read again: %1.").arg(listsText(engine)));
+        reports.say(JournalPriority::Info, QStringLiteral("the rules and watch paths were read again."));
     });
     QCoreApplication::exec();
 

@@ -2,6 +2,7 @@
 // actions without a display.
 #include "core/Clock.h"
 #include "core/RulesFile.h"
+#include "platform/Notifications.h"
 #include "service/CommandLine.h"
 #include "service/HeadlessActionRunner.h"
 #include "service/JsonLines.h"
@@ -37,6 +38,15 @@ QJsonObject parsed(const QByteArray& line)
     EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
     return document.object();
 }
+
+/// A notification service that keeps what it is shown.
+class RecordingNotifications final : public Notifications {
+public:
+    bool isAvailable() const override { return available; }
+    void show(const QString& summary, const QString& body) override { shown.append(summary + u'|' + body); }
+    bool available = true;
+    QStringList shown;
+};
 
 class FixedClock final : public Clock {
 public:
@@ -169,7 +179,8 @@ protected:
     RecordingSounds m_sounds;
     RecordingJournal m_journal;
     RecordingNotices m_notices;
-    HeadlessActionRunner m_runner{m_logFile, m_clock, m_sounds, m_journal, m_notices};
+    RecordingNotifications m_notifications;
+    HeadlessActionRunner m_runner{m_logFile, m_clock, m_sounds, m_journal, m_notifications, m_notices};
 };
 
 TEST_F(HeadlessActions, AnAlertIsAJournalWarningAndWhatNeedsADisplayIsSkipped)
@@ -192,6 +203,32 @@ TEST_F(HeadlessActions, AnAlertIsAJournalWarningAndWhatNeedsADisplayIsSkipped)
         EXPECT_TRUE(m_journal.entries[skipped].field("MESSAGE").contains("skipped")) << skipped;
     }
     EXPECT_TRUE(m_sounds.calls.isEmpty()); // no alert sound without a desktop
+}
+
+TEST_F(HeadlessActions, EachDeliverysAlertsAreOneNotificationThatCountsTheEvents)
+{
+    const Rule alert = rule("Display Alert", "Autostart entry created!");
+    // One event, matched by two alert rules: one notification that names it.
+    m_runner.runAction({alert, 1}, testEvent(QStringLiteral("/srv/a\n.desktop")));
+    m_runner.runAction({rule("Display Alert"), 2}, testEvent(QStringLiteral("/srv/a\n.desktop")));
+    m_runner.deliveryEnded();
+    EXPECT_EQ(m_notifications.shown,
+              QStringList{QStringLiteral("Pathwarden Alert!|Autostart entry created!\n/srv/a?.desktop")});
+
+    // A storm: one notification with the count and the first event.
+    m_notifications.shown.clear();
+    for (int i = 0; i < 5000; ++i) {
+        m_runner.runAction({alert, 1}, testEvent(QStringLiteral("/srv/storm-%1.desktop").arg(i)));
+    }
+    m_runner.deliveryEnded();
+    m_runner.deliveryEnded(); // a delivery without alerts shows nothing
+    ASSERT_EQ(m_notifications.shown.size(), 1);
+    EXPECT_TRUE(m_notifications.shown[0].startsWith(
+        QStringLiteral("Pathwarden Alert!|5000 events matched alert rules at once. The first:\n"
+                       "Autostart entry created!\n/srv/storm-0.desktop\n")))
+        << qPrintable(m_notifications.shown[0]);
+    // Every alert is still in the journal.
+    EXPECT_EQ(m_journal.entries.size(), 5002u);
 }
 
 TEST_F(HeadlessActions, LogEventAndPlaySoundWorkAsOnTheDesktop)
