@@ -11,6 +11,8 @@ run_packages=(
     cmake ninja-build pkg-config g++ make
     qt6-base-dev qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
     libglib2.0-dev libxcb1-dev libsystemd-dev
+    # Debian's hardening flags for the package (scripts/build-deb.sh)
+    dpkg-dev
     # run: Qt's X11 and Wayland platform plugins, and the system sounds
     qt6-qpa-plugins sound-theme-freedesktop
 )
@@ -36,9 +38,8 @@ test_packages=(
     inotify-tools
     # the desktop's own Trash tool (gio trash) for the Trash tests
     libglib2.0-bin
-    # the package's checks (lintian, Debian's hardening flags) and the fleet test's journal
-    # upload and receiver
-    lintian dpkg-dev systemd-journal-remote
+    # the package's check and the fleet test's journal upload and receiver
+    lintian systemd-journal-remote
 )
 
 case "$mode" in

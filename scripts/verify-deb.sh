@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Checks that the .deb installs and runs on a fresh Debian 12: makes a minimal root with
-# debootstrap, installs the package there with apt-get (which pulls in the dependencies that
-# dpkg-shlibdeps computed), then starts the program twice in a private HOME — on the offscreen
-# platform, and on a virtual X display with a tray host run from this machine — and checks
-# that it writes its default files, embeds its tray icon and quits with status 0 on SIGTERM.
+# Checks the .deb as Debian would and then that it installs and runs on a fresh Debian 12: lintian
+# reports no error and the program is built hardened; then makes a minimal root with debootstrap,
+# installs the package there with apt-get (which pulls in the dependencies that dpkg-shlibdeps
+# computed), checks that the program and the Qt plugins it loads find all their libraries, and
+# starts the program twice in a private HOME — on the offscreen platform, and on a virtual X
+# display with a tray host run from this machine — and checks that it writes its default files,
+# embeds its tray icon and quits with status 0 on SIGTERM.
 # Not part of `make test`: it needs root, Debian's package mirror and several minutes.
 # Usage: scripts/verify-deb.sh [path/to/pathwarden_VERSION_ARCH.deb]
-#   Without a .deb, builds one in build-deb/ (or $PATHWARDEN_BUILD_DIR) with cpack.
+#   Without a .deb, builds one with scripts/build-deb.sh, in build-deb/ (or $PATHWARDEN_BUILD_DIR).
 #   PATHWARDEN_KEEP_ROOT=1 keeps the root for a look afterwards.
 set -euo pipefail
 deb=
@@ -22,21 +24,51 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if [ -z "$deb" ]; then
-    build=${PATHWARDEN_BUILD_DIR:-build-deb}
-    echo "== building the package in $build/"
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPATHWARDEN_BUILD_TESTS=OFF \
-        -DPATHWARDEN_BUILD_BENCH=OFF >/dev/null
-    cmake --build "$build" -j "$(nproc)"
-    (cd "$build" && cpack -G DEB >/dev/null)
-    debs=("$build"/pathwarden_*_"$(dpkg --print-architecture)".deb)
-    deb=$(realpath "${debs[-1]}")
+    echo "== building the package with scripts/build-deb.sh"
+    deb=$(scripts/build-deb.sh "${PATHWARDEN_BUILD_DIR:-build-deb}")
 fi
 echo "== package: $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 
-if ! command -v debootstrap >/dev/null; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap </dev/null
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+missing_tools=()
+command -v debootstrap >/dev/null || missing_tools+=(debootstrap)
+command -v lintian >/dev/null || missing_tools+=(lintian)
+command -v readelf >/dev/null || missing_tools+=(binutils)
+if [ ${#missing_tools[@]} -gt 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing_tools[@]}" </dev/null >/dev/null
 fi
+
+# Every tag is listed; an error fails. lintian's remark that it runs as root goes.
+echo "== lintian"
+lintian_log=$(lintian --fail-on none --display-level '>=info' "$deb" 2>/dev/null) || fail "lintian did not run"
+[ -z "$lintian_log" ] || echo "$lintian_log"
+if grep -q '^E:' <<<"$lintian_log"; then
+    fail "lintian reports errors"
+fi
+echo "lintian: no error"
+
+# The flags of dpkg-buildflags leave their marks in the program: relocations read-only and bound
+# at start (GNU_RELRO, BIND_NOW), position independence, the stack protector and fortified calls.
+echo "== hardening"
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked"
+program=$unpacked/usr/bin/pathwarden
+program_headers=$(readelf -lW "$program")
+dynamic=$(readelf -dW "$program")
+symbols=$(readelf -sW --dyn-syms "$program")
+rm -rf "$unpacked"
+grep -q GNU_RELRO <<<"$program_headers" || fail "the program has no read-only relocations (-z relro)"
+grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program binds lazily (no -z now): build it with scripts/build-deb.sh"
+grep -q 'Flags:.*PIE' <<<"$dynamic" || fail "the program is not position independent"
+grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
+fortified=$(grep -o '__[a-z_]*_chk' <<<"$symbols" | grep -v '^__stack_chk' | sort -u | tr '\n' ' ' || true)
+[ -n "$fortified" ] || fail "the program calls no fortified function (-D_FORTIFY_SOURCE)"
+echo "hardening: relro, bind now, PIE, stack protector, fortified: $fortified"
 
 # The same Debian mirror this machine's apt uses.
 mirror=
@@ -65,11 +97,6 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
 
 echo "== debootstrap bookworm from $mirror into $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 || {
@@ -100,9 +127,43 @@ echo "installed, with $(in_root dpkg-query -W -f='${Package}\n' | wc -l) package
 in_root test -x /usr/bin/pathwarden || fail "/usr/bin/pathwarden is missing"
 in_root test -s /usr/share/pathwarden/alert.aiff || fail "/usr/share/pathwarden/alert.aiff is missing"
 in_root test -s /usr/share/applications/com.qelvo.Pathwarden.desktop || fail "the desktop entry is missing"
-missing=$(in_root sh -c 'ldd /usr/bin/pathwarden /usr/lib/*/qt6/plugins/platforms/libqxcb.so' | grep 'not found' || true)
-[ -z "$missing" ] || fail "libraries missing: $missing"
-echo "libraries: all found"
+for file in /usr/lib/systemd/user/pathwarden.service /usr/lib/systemd/system/pathwarden@.service; do
+    in_root grep -qxF 'ExecStart=/usr/bin/pathwarden --headless' "$file" || fail "$file does not run /usr/bin/pathwarden"
+done
+in_root test -s /usr/share/doc/pathwarden/copyright || fail "the copyright file is missing"
+in_root test -s /usr/share/man/man1/pathwarden.1.gz || fail "the manual page is missing"
+
+# The program and the Qt plugins it loads at run time (X11 and offscreen platforms, the
+# multimedia back ends) must exist and find every library. A file that is not there counts as
+# missing, as does a pattern that matches nothing and a library that ldd does not find.
+# shellcheck disable=SC2016 # expanded by the shell in the root
+library_check='
+status=0
+for pattern in "$@"; do
+    found=
+    for file in $pattern; do
+        [ -e "$file" ] || continue
+        found=1
+        if ! output=$(ldd "$file" 2>&1); then
+            echo "$file: ldd failed: $output"
+            status=1
+        elif echo "$output" | grep "not found"; then
+            echo "  (needed by $file)"
+            status=1
+        fi
+    done
+    if [ -z "$found" ]; then
+        echo "$pattern: no such file"
+        status=1
+    fi
+done
+exit $status'
+if ! missing=$(in_root sh -c "$library_check" sh /usr/bin/pathwarden \
+    '/usr/lib/*/qt6/plugins/platforms/libqxcb.so' '/usr/lib/*/qt6/plugins/platforms/libqoffscreen.so' \
+    '/usr/lib/*/qt6/plugins/multimedia/lib*mediaplugin.so' 2>&1); then
+    fail "libraries or plugins missing: $missing"
+fi
+echo "libraries: all found, for the program and its Qt plugins"
 
 # Starts the installed program in the root with a fresh HOME, waits for its default files,
 # optionally for a check, then sends SIGTERM and expects status 0.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a package would ship: the layout,
-# the desktop entry, and that the installed program finds its resources beside it, writes its
-# default files into a fresh HOME and quits cleanly on SIGTERM.
+# the desktop entry, the manual page, the copyright and changelog, and that the installed program
+# finds its resources beside it, writes its default files into a fresh HOME and quits cleanly on
+# SIGTERM. check_units.sh checks the systemd units themselves.
 # Usage: check_install.sh CMAKE BUILD_DIR
 set -euo pipefail
 cmake=$1
@@ -36,6 +37,11 @@ expected=(
     share/icons/hicolor/scalable/apps/com.qelvo.Pathwarden.svg
     share/icons/hicolor/48x48/apps/com.qelvo.Pathwarden.png
     share/icons/hicolor/256x256/apps/com.qelvo.Pathwarden.png
+    lib/systemd/user/pathwarden.service
+    lib/systemd/system/pathwarden@.service
+    share/man/man1/pathwarden.1.gz
+    share/doc/pathwarden/copyright
+    share/doc/pathwarden/changelog.gz
 )
 for file in "${expected[@]}"; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
@@ -45,17 +51,61 @@ echo "layout: ${#expected[@]} files in place"
 
 entry=$prefix/share/applications/com.qelvo.Pathwarden.desktop
 for line in 'Type=Application' 'Name=Pathwarden' 'Exec=pathwarden' 'Icon=com.qelvo.Pathwarden' \
-    'Categories=Utility;System;Monitor;' 'StartupNotify=false'; do
+    'Categories=System;Monitor;' 'StartupNotify=false'; do
     grep -qxF "$line" "$entry" || fail "the desktop entry lacks $line"
 done
 grep -q '^Comment=.' "$entry" || fail "the desktop entry has no Comment"
 if command -v desktop-file-validate >/dev/null; then
-    # Hints are advice only; warnings and errors fail.
-    if desktop-file-validate "$entry" | grep -E ': (warning|error):'; then
-        fail "desktop-file-validate rejects the desktop entry"
-    fi
+    # Silent, hints included: a hint such as an entry in two main menus is one to act on.
+    validation=$(desktop-file-validate "$entry" 2>&1) || true
+    [ -z "$validation" ] || fail "desktop-file-validate: $validation"
     echo "desktop entry: valid"
+else
+    echo "desktop entry: desktop-file-validate is not installed, not validated"
 fi
+
+# The manual page and the changelog are compressed without a name or time (gzip -n), which
+# leaves the time field of the header zero.
+for file in share/man/man1/pathwarden.1.gz share/doc/pathwarden/changelog.gz; do
+    gzip -t "$prefix/$file" || fail "$file is not a valid gzip file"
+    header_time=$(od -An -tu4 -j4 -N4 "$prefix/$file" | tr -d ' ')
+    [ "$header_time" = 0 ] || fail "$file carries a time stamp: was it compressed without -n?"
+done
+# The manual page renders without a warning from groff or man, as lintian checks it.
+page=$prefix/share/man/man1/pathwarden.1.gz
+gzip -dc "$page" >"$work/pathwarden.1"
+if command -v groff >/dev/null && command -v man >/dev/null; then
+    warnings=$(groff -man -ww -z "$work/pathwarden.1" 2>&1)
+    warnings+=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "the manual page renders with warnings: $warnings"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS SIGNALS FILES 'JOURNAL FIELDS' 'EXIT STATUS' 'SEE ALSO'; do
+        grep -qxF ".SH $section" "$work/pathwarden.1" || grep -qxF ".SH \"$section\"" "$work/pathwarden.1" ||
+            fail "the manual page has no $section section"
+    done
+    echo "manual page: renders without warnings"
+else
+    echo "manual page: groff or man is not installed, not rendered"
+fi
+# The options and the journal's warning keywords that the page documents, by name.
+sed 's/\\-/-/g' "$work/pathwarden.1" >"$work/pathwarden.1.text"
+for word in --headless --json --check-rules --help --version SIGHUP PATHWARDEN_WARNING \
+    inotify_instance_limit inotify_unavailable watching_not_started inotify_watch_limit \
+    queue_overflow_recovered folders_unreadable rules_file_kept watch_paths_file_kept \
+    log_file_unwritable alerts_skipped; do
+    grep -qF -- "$word" "$work/pathwarden.1.text" || fail "the manual page does not mention $word"
+done
+
+# The copyright file is machine-readable (DEP-5): its format first, and the text of every
+# license it names.
+copyright=$prefix/share/doc/pathwarden/copyright
+[ "$(head -1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
+    fail "the copyright file does not start with its Format line"
+while read -r license; do
+    # A license's text is the indented block right below a "License: NAME" line.
+    awk -v name="License: $license" '$0 == name { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' \
+        "$copyright" || fail "the copyright file names the license $license without its text"
+done < <(sed -n 's/^License: //p' "$copyright" | sort -u)
+echo "manual page, copyright and changelog: in place"
 
 # The installed program in a fresh HOME, without a display or a session bus.
 home=$work/home

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The service's systemd units as `cmake --install` writes them into a temporary prefix: both pass
+# `systemd-analyze verify` without a word, run the installed program, reload it with SIGHUP, and
+# keep the file system and /proc as the watching account sees them.
+# verify checks that ExecStart names an executable that exists. The units name the program by
+# its path under the prefix they were installed to, so installing into the temporary prefix gives
+# units whose program exists: they are verified exactly as installed, with nothing substituted.
+# Usage: check_units.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1
+build=$2
+
+if ! command -v systemd-analyze >/dev/null; then
+    echo "SKIP: systemd-analyze is not installed (package systemd)"
+    exit 77
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
+    cat "$work/install.log"
+    fail "cmake --install failed"
+}
+user_unit=$prefix/lib/systemd/user/pathwarden.service
+system_unit=$prefix/lib/systemd/system/pathwarden@.service
+
+# What each unit must say, line for line: unit|line.
+required=(
+    "$user_unit|ExecStart=$prefix/bin/pathwarden --headless"
+    "$user_unit|ExecReload=/bin/kill -HUP \$MAINPID"
+    "$user_unit|Restart=on-failure"
+    "$user_unit|WantedBy=default.target"
+    "$system_unit|ExecStart=$prefix/bin/pathwarden --headless"
+    "$system_unit|ExecReload=/bin/kill -HUP \$MAINPID"
+    "$system_unit|Restart=on-failure"
+    "$system_unit|User=%i"
+    "$system_unit|CapabilityBoundingSet="
+    "$system_unit|WantedBy=multi-user.target"
+)
+for entry in "${required[@]}"; do
+    unit=${entry%%|*}
+    line=${entry#*|}
+    grep -qxF "$line" "$unit" || fail "$(basename "$unit") lacks the line: $line"
+done
+
+# Options that would show the service another file system or /proc than the account's own: a
+# watcher under any of them watches other files, or none, without a sign. Nor may the home be
+# spelled out: it comes from the account.
+forbidden='^(PrivateTmp|ProtectHome|ProtectSystem|ProtectProc|ProcSubset|ReadOnlyPaths|ReadWritePaths|InaccessiblePaths|TemporaryFileSystem|BindPaths|BindReadOnlyPaths|PrivateMounts|PrivateUsers|PrivateDevices|ProtectKernelTunables|ProtectKernelModules|ProtectKernelLogs|ProtectControlGroups|ProtectClock|RootDirectory|RootImage|MemoryDenyWriteExecute)=|/home/%i'
+for unit in "$user_unit" "$system_unit"; do
+    if grep -nE "$forbidden" "$unit"; then
+        fail "$(basename "$unit") changes what the service sees of the file system"
+    fi
+done
+echo "units: ExecStart, ExecReload, Restart and [Install] as expected; no file-system view options"
+
+# verify looks up Documentation=man:pathwarden(1) with man: the installed page must be found.
+verify_options=()
+if command -v man >/dev/null; then
+    export MANPATH=$prefix/share/man
+else
+    echo "man is not installed: the units' manual page reference goes unchecked"
+    verify_options+=(--man=no)
+fi
+
+# Any output is a complaint: verify only warns about unknown keys or values it ignores.
+# The system template is verified as an instance; verify finds the template beside it.
+if ! systemd-analyze "${verify_options[@]}" verify "$prefix/lib/systemd/system/pathwarden@alice.service" \
+    >"$work/system.log" 2>&1 || [ -s "$work/system.log" ]; then
+    cat "$work/system.log"
+    fail "systemd-analyze verify pathwarden@alice.service"
+fi
+echo "pathwarden@alice.service: systemd-analyze verify is silent"
+
+# The user manager needs a runtime folder of its own.
+mkdir -m 0700 "$work/runtime"
+if ! XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user "${verify_options[@]}" verify "$user_unit" \
+    >"$work/user.log" 2>&1 || [ -s "$work/user.log" ]; then
+    cat "$work/user.log"
+    fail "systemd-analyze --user verify pathwarden.service"
+fi
+echo "pathwarden.service: systemd-analyze --user verify is silent"
