@@ -9,6 +9,8 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# The script run in each machine's namespace sources it by its absolute path.
+private_journal=$(readlink -f "$(dirname "$0")/private_journal.sh")
 
 program=$(readlink -f "$1")
 [ -x "$program" ] || fail "no program at $1"
@@ -100,37 +102,9 @@ cat >"$work/machine.sh" <<'EOF'
 # collector, and the service watching a folder where three files are made. It ends once the
 # collector has what it sent ($work/done), or after a bound.
 set -euo pipefail
-cleanup()
-{
-    local status=$?
-    if [ -n "${service:-}" ]; then kill "$service" 2>/dev/null || true; fi
-    if [ -n "${upload_pid:-}" ]; then kill "$upload_pid" 2>/dev/null || true; fi
-    if [ -n "${journald_pid:-}" ]; then kill "$journald_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-await()
-{
-    local tenths=$1 _
-    shift
-    for _ in $(seq "$tenths"); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-folders=(/run/systemd /run/log)
-# Nothing goes to the persistent journal of this machine, nor is read from it by journal-upload.
-if [ -d /var/log/journal ]; then folders+=(/var/log/journal); fi
-for folder in "${folders[@]}"; do
-    mount -t tmpfs -o mode=755 tmpfs "$folder" 2>"$work/$name.mount.err" || {
-        echo "SKIP: no tmpfs could be mounted on $folder: $(cat "$work/$name.mount.err")"
-        exit 77
-    }
-done
-mkdir -p /run/systemd/journal
+source "$private_journal"
+end_started_on_exit
+mount_journal_folders
 echo "$machine_id" >"$work/$name.machine-id"
 mount --bind "$work/$name.machine-id" /etc/machine-id 2>"$work/$name.mount.err" || {
     echo "SKIP: no machine id could be bound over /etc/machine-id: $(cat "$work/$name.mount.err")"
@@ -138,50 +112,24 @@ mount --bind "$work/$name.machine-id" /etc/machine-id 2>"$work/$name.mount.err" 
 }
 hostname "$name"
 
-SYSTEMD_LOG_TARGET=console "$journald" >"$work/$name.journald.log" 2>&1 &
-journald_pid=$!
-if ! await 100 test -S /run/systemd/journal/socket; then
-    echo "SKIP: systemd-journald did not start here: $(cat "$work/$name.journald.log")"
-    exit 77
-fi
+start_private_journald "$journald" "$work/$name.journald.log"
 # As the unit runs it, following the journal, but with its cursor kept in the test's folder.
 SYSTEMD_LOG_TARGET=console "$upload" --url="http://127.0.0.1:$port" --save-state="$work/$name.state" \
     >"$work/$name.upload.log" 2>&1 &
 upload_pid=$!
+remember_started "$upload_pid"
 
-(
-    trap - INT
-    exec "$@" "$program" --headless >"$work/$name.out" 2>"$work/$name.err"
-) &
-service=$!
+start_journaled_service "$work/$name.out" "$work/$name.err" "$@" "$program" --headless
 echo "$service" >"$work/$name.pid"
-await 100 grep -q '^Pathwarden: the service watches' "$work/$name.err" || {
-    echo "FAIL: $name: the service did not report that it watches"
-    exit 1
-}
-inode=$(printf '%x' "$(stat -c %i "$watched")")
-await 100 grep -qs "^inotify wd:[0-9]* ino:$inode " /proc/"$service"/fdinfo/* || {
-    echo "FAIL: $name: the service does not watch $watched"
-    exit 1
-}
-: >"$watched/plain.txt"
-: >"$watched/"$'line\nfeed.txt'
-: >"$watched/"$'bad\xff.txt'
+wait_for 100 grep -q '^Pathwarden: the service watches' "$work/$name.err" ||
+    fail "$name: the service did not report that it watches"
+wait_for 100 watches_folder "$service" "$watched" || fail "$name: the service does not watch $watched"
+make_three_files "$watched"
 : >"$work/$name.made"
 
-await 600 test -e "$work/done" || {
-    echo "FAIL: $name: the collector did not get this machine's events in time"
-    exit 1
-}
-kill -TERM "$service"
-status=0
-wait "$service" || status=$?
-service=
-echo "$status" >"$work/$name.status"
-kill -0 "$upload_pid" 2>/dev/null || {
-    echo "FAIL: $name: journal-upload ended before it was stopped"
-    exit 1
-}
+wait_for 600 test -e "$work/done" || fail "$name: the collector did not get this machine's events in time"
+stop_journaled_service "$work/$name.status"
+kill -0 "$upload_pid" 2>/dev/null || fail "$name: journal-upload ended before it was stopped"
 EOF
 
 # Each machine's service has a HOME of its own with the XDG folders below it, no display, no bus.
@@ -199,7 +147,8 @@ for index in "${!machines[@]}"; do
     echo "$machine_id" >"$work/$name.id"
     timeout -k 5 90 "${unshare_command[@]}" env name="$name" machine_id="$machine_id" work="$work" \
         watched="$watched" program="$program" journald="$journald" upload="$upload" port="$port" \
-        bash "$work/machine.sh" env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
+        private_journal="$private_journal" bash "$work/machine.sh" \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS \
         HOME="$home" XDG_RUNTIME_DIR="$home/runtime" XDG_DATA_HOME="$data" \
         XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache" \
         XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg &

@@ -8,6 +8,8 @@
 set -euo pipefail
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
+# The script run in the journal's namespace sources it by its absolute path.
+private_journal=$(readlink -f "$(dirname "$0")/private_journal.sh")
 # The display is the tray program's only; every service here runs with none.
 e2e_setup "$1" no-tray
 require_tools python3 sha256sum
@@ -154,84 +156,32 @@ journal_entries_and_json_lines()
 # entries of the service written to $base.entries. The arguments are the environment command the
 # service runs under.
 set -euo pipefail
-cleanup()
-{
-    local status=$?
-    if [ -n "${service:-}" ]; then kill "$service" 2>/dev/null || true; fi
-    if [ -n "${journald_pid:-}" ]; then kill "$journald_pid" 2>/dev/null || true; fi
-    wait 2>/dev/null || true
-    exit "$status"
-}
-trap cleanup EXIT
-trap 'exit 143' TERM INT
-# Waits up to $1 tenths of a second for the command after it.
-await()
-{
-    local tenths=$1 _
-    shift
-    for _ in $(seq "$tenths"); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-for folder in /run/systemd /run/log; do
-    mount -t tmpfs -o mode=755 tmpfs "$folder" 2>"$work/mount.err" || {
-        echo "SKIP: no tmpfs could be mounted on $folder: $(cat "$work/mount.err")"
-        exit 77
-    }
-done
-# Nothing goes to a persistent journal of the machine either.
-if [ -d /var/log/journal ]; then mount -t tmpfs tmpfs /var/log/journal; fi
-mkdir -p /run/systemd/journal
-# Its own messages on its standard error, not in the kernel's log.
-SYSTEMD_LOG_TARGET=console "$journald" >"$work/journald.log" 2>&1 &
-journald_pid=$!
-if ! await 100 test -S /run/systemd/journal/socket; then
-    echo "SKIP: systemd-journald did not start here: $(cat "$work/journald.log")"
-    exit 77
-fi
+source "$private_journal"
+end_started_on_exit
+mount_journal_folders
+start_private_journald "$journald" "$work/journald.log"
 entries() { journalctl --directory=/run/log/journal --no-pager -o json SYSLOG_IDENTIFIER=pathwarden; }
 match_entries() { entries | grep -c '"PATHWARDEN_KIND"' || true; }
 
 date +%s >"$work/started"
-(
-    trap - INT
-    exec "$@" "$program" --headless --json >"$base.out" 2>"$base.err"
-) &
-service=$!
-inode=$(printf '%x' "$(stat -c %i "$watched")")
-watching() { grep -qs "^inotify wd:[0-9]* ino:$inode " /proc/"$service"/fdinfo/*; }
-await 100 watching || {
-    echo "FAIL: the service does not watch $watched"
-    exit 1
-}
-: >"$watched/plain.txt"
-: >"$watched/"$'line\nfeed.txt'
-: >"$watched/"$'bad\xff.txt'
-await 100 eval 'test "$(wc -l <"$base.out")" -ge 3' || {
-    echo "FAIL: not three JSON lines: $(cat -v "$base.out")"
-    exit 1
-}
-await 100 eval 'test "$(match_entries)" -ge 3' || {
-    echo "FAIL: not three match entries in the journal: $(entries | cut -c1-400)"
-    exit 1
-}
+start_journaled_service "$base.out" "$base.err" "$@" "$program" --headless --json
+wait_for 100 watches_folder "$service" "$watched" || fail "the service does not watch $watched"
+make_three_files "$watched"
+wait_for 100 eval 'test "$(wc -l <"$base.out")" -ge 3' || fail "not three JSON lines: $(cat -v "$base.out")"
+wait_for 100 eval 'test "$(match_entries)" -ge 3' ||
+    fail "not three match entries in the journal: $(entries | cut -c1-400)"
 before=$(entries | wc -l)
-kill -TERM "$service"
-status=0
-wait "$service" || status=$?
-service=
-echo "$status" >"$work/service.status"
+stop_journaled_service "$work/service.status"
 # The stop entry, sent as the service ended, once journald has taken it in.
-await 50 eval 'test "$(entries | wc -l)" -gt "$before"' || true
+wait_for 50 eval 'test "$(entries | wc -l)" -gt "$before"' || true
 date +%s >"$work/ended"
 entries >"$base.entries"
 EOF
     local status=0
     # Backgrounded, so that a stopped scenario ends it (its EXIT trap ends what it started).
     "${unshare_command[@]}" env base="$base" watched="$watched" work="$work" program="$program" \
-        journald="$journald" TZ="$east_zone" bash "$work/in_namespace.sh" "${service_env[@]}" &
+        journald="$journald" private_journal="$private_journal" TZ="$east_zone" \
+        bash "$work/in_namespace.sh" "${service_env[@]}" &
     service_pids+=($!)
     wait $! || status=$?
     [ "$status" = 0 ] || exit "$status"

@@ -5,6 +5,8 @@
 # SIGTERM. check_units.sh checks the systemd units themselves.
 # Usage: check_install.sh CMAKE BUILD_DIR
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 cmake=$1
 build=$2
 
@@ -16,16 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-prefix=$work/prefix
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
-    cat "$work/install.log"
-    fail "cmake --install failed"
-}
+install_into_prefix "$cmake" "$build" "$work"
 
 expected=(
     bin/pathwarden

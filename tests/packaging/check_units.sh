@@ -7,6 +7,8 @@
 # units whose program exists: they are verified exactly as installed, with nothing substituted.
 # Usage: check_units.sh CMAKE BUILD_DIR
 set -euo pipefail
+# shellcheck source=lib.sh
+source "$(dirname "$0")/lib.sh"
 cmake=$1
 build=$2
 
@@ -18,16 +20,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-prefix=$work/prefix
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || {
-    cat "$work/install.log"
-    fail "cmake --install failed"
-}
+install_into_prefix "$cmake" "$build" "$work"
 user_unit=$prefix/lib/systemd/user/pathwarden.service
 system_unit=$prefix/lib/systemd/system/pathwarden@.service
 
