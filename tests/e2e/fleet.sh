@@ -200,26 +200,14 @@ arguments=()
 for name in "${machines[@]}"; do
     arguments+=("$name" "$(cat "$work/$name.id")" "$(cat "$work/$name.pid")" "$work/$name/Watched")
 done
-python3 - "$work/collected.json" "$work/collected.txt" "${arguments[@]}" <<'EOF' || fail "see above"
+PATHWARDEN_E2E_DIR=$(dirname "$0") python3 - "$work/collected.json" "$work/collected.txt" "${arguments[@]}" <<'EOF' || fail "see above"
 import json, os, sys
+
+sys.path.insert(0, os.environ["PATHWARDEN_E2E_DIR"])
+from journal_check import check, finish, value
 
 collected, shown, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
 machines = [rest[i:i + 4] for i in range(0, len(rest), 4)]
-problems = []
-
-def check(condition, what):
-    if not condition:
-        problems.append(what)
-
-def value(entry, field):
-    # journalctl gives a value that is not printable UTF-8 as a list of bytes, and a field given
-    # more than once as a list of values.
-    v = entry.get(field)
-    if isinstance(v, list) and all(isinstance(b, int) for b in v):
-        return bytes(v)
-    if isinstance(v, str):
-        return v.encode()
-    return v
 
 entries = [json.loads(line) for line in open(collected, "rb") if line.strip()]
 check(len(entries) == 3 * len(machines), f"{len(entries)} events collected, not {3 * len(machines)}")
@@ -253,8 +241,6 @@ for name, *_ in machines:
     lines = [line for line in text.splitlines() if f" {name} pathwarden[" in line]
     check(len(lines) == 3, f"{len(lines)} lines of {name} in the query's output, not 3:\n{text}")
 
-for problem in problems:
-    print("FAIL:", problem)
-sys.exit(1 if problems else 0)
+finish()
 EOF
 echo "ok: ${#machines[@]} machines' events collected by journal-remote over 127.0.0.1 ($(since "$started") s)"

@@ -187,19 +187,16 @@ EOF
     [ "$status" = 0 ] || exit "$status"
     [ "$(cat "$work/service.status")" = 0 ] || fail "the service ended with status $(cat "$work/service.status") on SIGTERM"
 
-    python3 - "$base" "$watched" "$(cat "$work/started")" "$(cat "$work/ended")" <<'EOF' || fail "see above"
+    PATHWARDEN_E2E_DIR=$(dirname "$0") python3 - "$base" "$watched" "$(cat "$work/started")" "$(cat "$work/ended")" <<'EOF' || fail "see above"
 import datetime, json, os, re, sys
+
+sys.path.insert(0, os.environ["PATHWARDEN_E2E_DIR"])
+from journal_check import check, finish, problems, value
 
 base, watched, started, ended = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 folder = os.fsencode(watched)
 names = [b"plain.txt", b"line\nfeed.txt", b"bad\xff.txt"]
 paths = [folder + b"/" + name for name in names]
-problems = []
-
-def check(condition, what):
-    if not condition:
-        problems.append(what)
-
 def printable(text):
     # What the program shows of a path: control characters as "?".
     return "".join("?" if ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F else c for c in text)
@@ -251,14 +248,6 @@ for index, path in enumerate(paths):
     json_time[path] = time[:10] + " " + time[11:19]
 
 # The journal: every field of each match entry, the path byte for byte.
-def value(entry, field):
-    v = entry.get(field)
-    if isinstance(v, list) and all(isinstance(b, int) for b in v):
-        return bytes(v)
-    if isinstance(v, str):
-        return v.encode()
-    return v  # missing, or the field given more than once
-
 entries = [json.loads(line) for line in open(base + ".entries", "rb") if line.strip()]
 matches = [e for e in entries if "PATHWARDEN_KIND" in e]
 others = [e for e in entries if "PATHWARDEN_KIND" not in e]
@@ -301,9 +290,7 @@ check(all(re.fullmatch(r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d", line[:19]) for line in
       f"log lines without a time: {log_lines}")
 check(tails == sorted(" | Created | " + shown(p) for p in paths), f"log lines {log_lines}")
 
-for problem in problems:
-    print("FAIL:", problem)
-sys.exit(1 if problems else 0)
+finish()
 EOF
 }
 
