@@ -204,7 +204,7 @@ PATHWARDEN_E2E_DIR=$(dirname "$0") python3 - "$work/collected.json" "$work/colle
 import json, os, sys
 
 sys.path.insert(0, os.environ["PATHWARDEN_E2E_DIR"])
-from journal_check import check, finish, value
+from journal_check import check, finish, log_event_entry, value
 
 collected, shown, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
 machines = [rest[i:i + 4] for i in range(0, len(rest), 4)]
@@ -215,23 +215,10 @@ for name, machine_id, pid, watched in machines:
     folder = os.fsencode(watched)
     for file in [b"plain.txt", b"line\nfeed.txt", b"bad\xff.txt"]:
         path = folder + b"/" + file
-        found = [e for e in entries if value(e, "PATHWARDEN_PATH") == path]
-        check(len(found) == 1, f"{len(found)} events collected with PATHWARDEN_PATH {path!r}")
-        if len(found) != 1:
+        machine = {"_HOSTNAME": name.encode(), "_MACHINE_ID": machine_id.encode(), "_PID": pid.encode()}
+        e = log_event_entry(entries, path, folder + b"/*", machine)
+        if e is None:
             continue
-        e = found[0]
-        expected = {
-            "PATHWARDEN_KIND": b"Created",
-            "PATHWARDEN_RULE": b"1",
-            "PATHWARDEN_PATTERN": folder + b"/*",
-            "PATHWARDEN_ACTION": b"Log Event",
-            "SYSLOG_IDENTIFIER": b"pathwarden",
-            "_HOSTNAME": name.encode(),
-            "_MACHINE_ID": machine_id.encode(),
-            "_PID": pid.encode(),
-        }
-        for field, wanted in expected.items():
-            check(value(e, field) == wanted, f"{field} {value(e, field)!r} for {path!r}, not {wanted!r}")
         message = value(e, "MESSAGE")
         check(isinstance(message, bytes) and b" | Created | " in message, f"MESSAGE {message!r} for {path!r}")
 

@@ -191,7 +191,7 @@ EOF
 import datetime, json, os, re, sys
 
 sys.path.insert(0, os.environ["PATHWARDEN_E2E_DIR"])
-from journal_check import check, finish, problems, value
+from journal_check import check, finish, log_event_entry, problems, value
 
 base, watched, started, ended = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 folder = os.fsencode(watched)
@@ -253,21 +253,9 @@ matches = [e for e in entries if "PATHWARDEN_KIND" in e]
 others = [e for e in entries if "PATHWARDEN_KIND" not in e]
 check(len(matches) == 3, f"{len(matches)} match entries in the journal, not 3")
 for path in paths:
-    found = [e for e in matches if value(e, "PATHWARDEN_PATH") == path]
-    check(len(found) == 1, f"{len(found)} journal entries with PATHWARDEN_PATH {path!r}")
-    if len(found) != 1:
+    e = log_event_entry(matches, path, pattern.encode(), {"PRIORITY": b"5"})
+    if e is None:
         continue
-    e = found[0]
-    expected = {
-        "PATHWARDEN_KIND": b"Created",
-        "PATHWARDEN_RULE": b"1",
-        "PATHWARDEN_PATTERN": pattern.encode(),
-        "PATHWARDEN_ACTION": b"Log Event",
-        "SYSLOG_IDENTIFIER": b"pathwarden",
-        "PRIORITY": b"5",
-    }
-    for field, wanted in expected.items():
-        check(value(e, field) == wanted, f"{field} {value(e, field)!r} for {path!r}, not {wanted!r}")
     message = value(e, "MESSAGE")
     m = re.fullmatch(rb"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) \| Created \| (.*)", message or b"")
     check(m, f"MESSAGE {message!r} is no event line")
