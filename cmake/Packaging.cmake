@@ -1,8 +1,8 @@
 # Installing and packaging. The layout is fixed relative to the program, since it finds its
 # icons and sounds at <exe>/../share/pathwarden/: bin/pathwarden, share/pathwarden/, plus the
 # desktop entry and the application icon for menus, the service's systemd units, the manual page
-# and the package's copyright and changelog. The program and its resources install from shell/
-# and resources/.
+# and the package's copyright and changelog; and the optional helper sbin/pathwarden-origin with
+# its units and manual page. The program and its resources install from shell/ and resources/.
 
 install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.qelvo.Pathwarden.desktop
         DESTINATION share/applications)
@@ -52,12 +52,69 @@ add_custom_command(
     DEPENDS ${PROJECT_SOURCE_DIR}/resources/package/changelog
     COMMENT "Compressing the changelog"
     VERBATIM)
+# The helper's manual page, and the description of its protocol where the source has one.
+configure_file(${PROJECT_SOURCE_DIR}/resources/man/pathwarden-origin.8 ${pathwarden_doc_dir}/pathwarden-origin.8.in
+               @ONLY)
+add_custom_command(
+    OUTPUT ${pathwarden_doc_dir}/pathwarden-origin.8.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${pathwarden_doc_dir}/pathwarden-origin.8.in ${pathwarden_doc_dir}/pathwarden-origin.8
+    COMMAND ${PATHWARDEN_GZIP} -9nf ${pathwarden_doc_dir}/pathwarden-origin.8
+    DEPENDS ${pathwarden_doc_dir}/pathwarden-origin.8.in
+    COMMENT "Compressing the helper's manual page"
+    VERBATIM)
+set(pathwarden_origin_protocol)
+if(EXISTS ${PROJECT_SOURCE_DIR}/docs/origin-protocol.md)
+    add_custom_command(
+        OUTPUT ${pathwarden_doc_dir}/origin-protocol.md.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/origin-protocol.md ${pathwarden_doc_dir}/origin-protocol.md
+        COMMAND ${PATHWARDEN_GZIP} -9nf ${pathwarden_doc_dir}/origin-protocol.md
+        DEPENDS ${PROJECT_SOURCE_DIR}/docs/origin-protocol.md
+        COMMENT "Compressing the helper's protocol"
+        VERBATIM)
+    set(pathwarden_origin_protocol ${pathwarden_doc_dir}/origin-protocol.md.gz)
+endif()
 add_custom_target(pathwarden_package_docs ALL
-                  DEPENDS ${pathwarden_doc_dir}/pathwarden.1.gz ${pathwarden_doc_dir}/changelog.gz)
+                  DEPENDS ${pathwarden_doc_dir}/pathwarden.1.gz ${pathwarden_doc_dir}/changelog.gz
+                          ${pathwarden_doc_dir}/pathwarden-origin.8.gz ${pathwarden_origin_protocol})
 install(FILES ${pathwarden_doc_dir}/pathwarden.1.gz DESTINATION share/man/man1)
 # A package whose version has no Debian revision is a native one: its changelog is changelog.gz.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright ${pathwarden_doc_dir}/changelog.gz
         DESTINATION share/doc/pathwarden)
+
+# pathwarden-origin, the optional helper that names the process behind a file change, ships in
+# this package: it stays off until an administrator enables its socket, and a package of its own
+# would double the packaging for one small binary. Its units, manual page and protocol come only
+# with its binary (target pathwarden_origin), so that the package never has units that start a
+# program it lacks. The check waits for the end of the top-level CMakeLists, so that it does not
+# depend on whether origin/ is added before or after this file.
+function(pathwarden_install_origin)
+    if(NOT TARGET pathwarden_origin)
+        message(STATUS "pathwarden_origin is not defined: the package leaves the helper out")
+        return()
+    endif()
+    install(TARGETS pathwarden_origin RUNTIME DESTINATION sbin)
+    install(FILES ${pathwarden_doc_dir}/pathwarden-origin.8.gz DESTINATION share/man/man8)
+    if(pathwarden_origin_protocol)
+        install(FILES ${pathwarden_origin_protocol} DESTINATION share/doc/pathwarden)
+    endif()
+    # Written when installing, as the other units are, for the path of the installed helper.
+    install(CODE "set(pathwarden_units_source \"${PROJECT_SOURCE_DIR}/resources/systemd\")")
+    install(CODE [[
+        set(PATHWARDEN_SBINDIR "${CMAKE_INSTALL_PREFIX}/sbin")
+        foreach(unit_and_source IN ITEMS "pathwarden-origin.socket|pathwarden-origin.socket"
+                                         "pathwarden-origin.service|pathwarden-origin.service.in")
+            string(REPLACE "|" ";" unit_and_source "${unit_and_source}")
+            list(GET unit_and_source 0 unit)
+            list(GET unit_and_source 1 source)
+            set(unit_file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/system/${unit}")
+            message(STATUS "Installing: ${unit_file}")
+            configure_file("${pathwarden_units_source}/${source}" "${unit_file}" @ONLY)
+            file(CHMOD "${unit_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit_file}")
+        endforeach()
+    ]])
+endfunction()
+cmake_language(DEFER CALL pathwarden_install_origin)
 
 # `cpack` in the build folder makes pathwarden_<version>_<arch>.deb for /usr.
 set(CPACK_GENERATOR DEB)

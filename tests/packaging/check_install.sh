@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what a package would ship: the layout,
 # the desktop entry, the manual page, the copyright and changelog, and that the installed program
 # finds its resources beside it, writes its default files into a fresh HOME and quits cleanly on
-# SIGTERM. check_units.sh checks the systemd units themselves.
+# SIGTERM; and the helper pathwarden-origin with its units and manual page where the build has
+# it. check_units.sh checks the systemd units themselves.
 # Usage: check_install.sh CMAKE BUILD_DIR
 set -euo pipefail
 # shellcheck source=lib.sh
@@ -42,6 +43,34 @@ done
 [ -x "$prefix/bin/pathwarden" ] || fail "bin/pathwarden is not executable"
 echo "layout: ${#expected[@]} files in place"
 
+# The helper's files come with its binary or not at all; a helper that was built must be installed.
+origin_files=(
+    lib/systemd/system/pathwarden-origin.socket
+    lib/systemd/system/pathwarden-origin.service
+    share/man/man8/pathwarden-origin.8.gz
+)
+if [ -f "$(dirname "$0")/../../docs/origin-protocol.md" ]; then
+    origin_files+=(share/doc/pathwarden/origin-protocol.md.gz)
+fi
+if [ -e "$prefix/sbin/pathwarden-origin" ]; then
+    with_origin=yes
+    [ -x "$prefix/sbin/pathwarden-origin" ] || fail "sbin/pathwarden-origin is not executable"
+    for file in "${origin_files[@]}"; do
+        [ -s "$prefix/$file" ] || fail "$file is not installed with sbin/pathwarden-origin"
+    done
+    # It runs as installed, with the libraries the system has.
+    version=$("$prefix/sbin/pathwarden-origin" --version) || fail "pathwarden-origin --version failed"
+    [[ "$version" == "pathwarden-origin "?* ]] || fail "pathwarden-origin --version printed: $version"
+    echo "pathwarden-origin: sbin/pathwarden-origin and ${#origin_files[@]} files in place ($version)"
+else
+    with_origin=no
+    [ ! -e "$build/bin/pathwarden-origin" ] || fail "pathwarden-origin is built but not installed"
+    for file in "${origin_files[@]}"; do
+        [ ! -e "$prefix/$file" ] || fail "$file is installed without sbin/pathwarden-origin"
+    done
+    echo "pathwarden-origin: not built, none of its files installed"
+fi
+
 entry=$prefix/share/applications/com.qelvo.Pathwarden.desktop
 for line in 'Type=Application' 'Name=Pathwarden' 'Exec=pathwarden' 'Icon=com.qelvo.Pathwarden' \
     'Categories=System;Monitor;' 'StartupNotify=false'; do
@@ -59,7 +88,13 @@ fi
 
 # The manual page and the changelog are compressed without a name or time (gzip -n), which
 # leaves the time field of the header zero.
-for file in share/man/man1/pathwarden.1.gz share/doc/pathwarden/changelog.gz; do
+compressed=(share/man/man1/pathwarden.1.gz share/doc/pathwarden/changelog.gz)
+if [ "$with_origin" = yes ]; then
+    for file in "${origin_files[@]}"; do
+        [[ "$file" != *.gz ]] || compressed+=("$file")
+    done
+fi
+for file in "${compressed[@]}"; do
     gzip -t "$prefix/$file" || fail "$file is not a valid gzip file"
     header_time=$(od -An -tu4 -j4 -N4 "$prefix/$file" | tr -d ' ')
     [ "$header_time" = 0 ] || fail "$file carries a time stamp: was it compressed without -n?"
@@ -87,6 +122,26 @@ for word in --headless --json --check-rules --help --version SIGHUP PATHWARDEN_W
     log_file_unwritable alerts_skipped; do
     grep -qF -- "$word" "$work/pathwarden.1.text" || fail "the manual page does not mention $word"
 done
+
+if [ "$with_origin" = yes ]; then
+    page=$prefix/share/man/man8/pathwarden-origin.8.gz
+    gzip -dc "$page" >"$work/pathwarden-origin.8"
+    if command -v groff >/dev/null && command -v man >/dev/null; then
+        warnings=$(groff -man -ww -z "$work/pathwarden-origin.8" 2>&1)
+        warnings+=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] || fail "the helper's manual page renders with warnings: $warnings"
+        for section in NAME SYNOPSIS DESCRIPTION OPTIONS TRUST SIGNALS FILES 'EXIT STATUS' 'SEE ALSO'; do
+            grep -qxF ".SH $section" "$work/pathwarden-origin.8" || grep -qxF ".SH \"$section\"" "$work/pathwarden-origin.8" ||
+                fail "the helper's manual page has no $section section"
+        done
+        echo "helper's manual page: renders without warnings"
+    fi
+    sed 's/\\-/-/g' "$work/pathwarden-origin.8" >"$work/pathwarden-origin.8.text"
+    for word in --socket --pidfd-fallback --help --version SIGTERM /run/pathwarden-origin.socket \
+        pathwarden-origin.service 'pathwarden (1)' 'fanotify (7)'; do
+        grep -qF -- "$word" "$work/pathwarden-origin.8.text" || fail "the helper's manual page does not mention $word"
+    done
+fi
 
 # The copyright file is machine-readable (DEP-5): its format first, and the text of every
 # license it names.

@@ -2,7 +2,9 @@
 # Makes the .deb from the test build with cpack, into a folder of its own so that the build
 # folder is left as it was, and checks it as Debian would: lintian reports no error, the
 # description fits in 80 columns, the changelog's latest entry is the package's version, and the
-# units in the package run /usr/bin/pathwarden.
+# units in the package run /usr/bin/pathwarden; where the package has the helper
+# /usr/sbin/pathwarden-origin, lintian has no warning about it (such as a missing manual page) and
+# its service runs it.
 # Usage: check_lintian.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -66,3 +68,13 @@ for unit in usr/lib/systemd/user/pathwarden.service 'usr/lib/systemd/system/path
         fail "$unit does not run /usr/bin/pathwarden: $(grep '^ExecStart=' "$work/root/$unit")"
 done
 echo "units: ExecStart=/usr/bin/pathwarden --headless"
+
+if [ -e "$work/root/usr/sbin/pathwarden-origin" ]; then
+    if grep '^W: .*pathwarden-origin' "$work/lintian.log"; then
+        fail "lintian warns about the helper"
+    fi
+    unit=usr/lib/systemd/system/pathwarden-origin.service
+    grep -qxF 'ExecStart=/usr/sbin/pathwarden-origin' "$work/root/$unit" ||
+        fail "$unit does not run /usr/sbin/pathwarden-origin: $(grep '^ExecStart=' "$work/root/$unit")"
+    echo "helper: no lintian warning; ExecStart=/usr/sbin/pathwarden-origin"
+fi

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The service's systemd units as `cmake --install` writes them into a temporary prefix: both pass
 # `systemd-analyze verify` without a word, run the installed program, reload it with SIGHUP, and
-# keep the file system and /proc as the watching account sees them.
+# keep the file system and /proc as the watching account sees them. The same for the units of the
+# helper pathwarden-origin, where the build has it: its socket and service verify together, and
+# its service keeps the real file system and /proc, bounded in capabilities and memory.
 # verify checks that ExecStart names an executable that exists. The units name the program by
 # its path under the prefix they were installed to, so installing into the temporary prefix gives
 # units whose program exists: they are verified exactly as installed, with nothing substituted.
@@ -37,6 +39,27 @@ required=(
     "$system_unit|CapabilityBoundingSet="
     "$system_unit|WantedBy=multi-user.target"
 )
+origin_socket=$prefix/lib/systemd/system/pathwarden-origin.socket
+origin_service=$prefix/lib/systemd/system/pathwarden-origin.service
+if [ -e "$prefix/sbin/pathwarden-origin" ]; then
+    with_origin=yes
+    required+=(
+        "$origin_socket|ListenSequentialPacket=/run/pathwarden-origin.socket"
+        "$origin_socket|SocketMode=0666"
+        "$origin_socket|Accept=no"
+        "$origin_socket|WantedBy=sockets.target"
+        "$origin_service|ExecStart=$prefix/sbin/pathwarden-origin"
+        "$origin_service|Requires=pathwarden-origin.socket"
+        "$origin_service|Restart=on-failure"
+        "$origin_service|CapabilityBoundingSet=CAP_SYS_ADMIN CAP_DAC_READ_SEARCH CAP_SYS_PTRACE CAP_SETUID CAP_SETGID"
+        "$origin_service|NoNewPrivileges=yes"
+        "$origin_service|MemoryMax=256M"
+        "$origin_service|RestrictAddressFamilies=AF_UNIX"
+    )
+else
+    with_origin=no
+    echo "pathwarden-origin is not installed: its units go unchecked"
+fi
 for entry in "${required[@]}"; do
     unit=${entry%%|*}
     line=${entry#*|}
@@ -52,6 +75,13 @@ for unit in "$user_unit" "$system_unit"; do
         fail "$(basename "$unit") changes what the service sees of the file system"
     fi
 done
+# The helper must see the real file system and every process's /proc entry, and it refuses
+# clients from another mount namespace than its own: so nothing that gives it other mounts, and it
+# runs as root (which needs no AmbientCapabilities=).
+origin_forbidden='^(PrivateTmp|ProtectHome|ProtectSystem|ProtectProc|ProcSubset|ReadOnlyPaths|ReadWritePaths|InaccessiblePaths|TemporaryFileSystem|BindPaths|BindReadOnlyPaths|PrivateMounts|PrivateUsers|PrivateDevices|PrivateNetwork|ProtectKernelTunables|ProtectKernelModules|ProtectKernelLogs|ProtectControlGroups|MountAPIVFS|RootDirectory|RootImage|User|DynamicUser|AmbientCapabilities)='
+if [ "$with_origin" = yes ] && grep -nE "$origin_forbidden" "$origin_service"; then
+    fail "pathwarden-origin.service changes what the helper sees of the file system, or its user"
+fi
 echo "units: ExecStart, ExecReload, Restart and [Install] as expected; no file-system view options"
 
 # verify looks up Documentation=man:pathwarden(1) with man: the installed page must be found.
@@ -80,3 +110,14 @@ if ! XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user "${verify_options[@]}"
     fail "systemd-analyze --user verify pathwarden.service"
 fi
 echo "pathwarden.service: systemd-analyze --user verify is silent"
+
+if [ "$with_origin" = yes ]; then
+    # Together, so that each is checked against the other: the socket starts the service, which
+    # requires the socket.
+    if ! systemd-analyze "${verify_options[@]}" verify "$origin_socket" "$origin_service" \
+        >"$work/origin.log" 2>&1 || [ -s "$work/origin.log" ]; then
+        cat "$work/origin.log"
+        fail "systemd-analyze verify pathwarden-origin.socket pathwarden-origin.service"
+    fi
+    echo "pathwarden-origin.socket and .service: systemd-analyze verify is silent"
+fi

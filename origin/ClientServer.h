@@ -1,0 +1,60 @@
+#pragma once
+
+#include "origin/ClientOutbox.h"
+#include "origin/FilesystemMarks.h"
+#include "origin/Subscribers.h"
+#include "platform/UniqueFd.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <sys/types.h>
+
+namespace origin {
+
+/// The client side of the helper, on the main thread: one epoll loop over the listening socket,
+/// the clients, the dispatcher's wake-up and the stop signals. Every socket is non-blocking, so
+/// a client that floods, stops reading or leaves mid-way holds up no other.
+class ClientServer {
+public:
+    static constexpr std::size_t maxClientsPerUid = 4;
+
+    ClientServer(UniqueFd listening, FilesystemMarks& marks, Subscribers& subscribers, bool forcePidfdFallback);
+
+    bool isValid() const { return m_epoll.isValid() && m_wake.isValid() && m_signals.isValid(); }
+
+    /// Safe from any thread: makes the loop send what the outboxes hold.
+    void wake();
+
+    /// Serves until SIGTERM or SIGINT (blocked by the caller before any thread started).
+    void run();
+
+private:
+    struct Client {
+        UniqueFd socket;
+        uid_t uid = 0;
+        gid_t gid = 0;
+        std::shared_ptr<ClientOutbox> outbox;
+        bool waitingToWrite = false;
+    };
+
+    void acceptClients();
+    void readRequests(std::uint64_t clientId);
+    void refuse(int socketFd, const std::string& why);
+    void closeClient(std::uint64_t clientId);
+    void flush(std::uint64_t clientId);
+    void flushAll();
+    void watchWritable(std::uint64_t clientId, bool wanted);
+
+    UniqueFd m_listening;
+    FilesystemMarks& m_marks;
+    Subscribers& m_subscribers;
+    const bool m_forcePidfdFallback;
+    UniqueFd m_epoll;
+    UniqueFd m_wake;
+    UniqueFd m_signals;
+    std::map<std::uint64_t, Client> m_clients;
+    std::uint64_t m_nextClientId = 1;
+};
+
+} // namespace origin

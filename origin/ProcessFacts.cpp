@@ -1,0 +1,162 @@
+#include "origin/ProcessFacts.h"
+
+#include "platform/UniqueFd.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace origin {
+namespace {
+
+// Debian 12's <linux/pidfd.h> predates PIDFD_GET_INFO: its first layout, as in Linux 6.13.
+struct PidfdInfo {
+    std::uint64_t mask;
+    std::uint64_t cgroupid;
+    std::uint32_t pid;
+    std::uint32_t tgid;
+    std::uint32_t ppid;
+    std::uint32_t ruid;
+    std::uint32_t rgid;
+    std::uint32_t euid;
+    std::uint32_t egid;
+    std::uint32_t suid;
+    std::uint32_t sgid;
+    std::uint32_t fsuid;
+    std::uint32_t fsgid;
+    std::int32_t exitCode;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr std::uint64_t pidfdInfoCreds = 1u << 1;
+constexpr std::uint64_t pidfdInfoExit = 1u << 3;
+constexpr unsigned long pidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+
+std::optional<std::string> readSmallFile(const std::string& path, std::size_t limit)
+{
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.isValid()) {
+        return std::nullopt;
+    }
+    std::string contents;
+    std::array<char, 4096> chunk{};
+    while (contents.size() < limit) {
+        const ssize_t got = ::read(fd.get(), chunk.data(), chunk.size());
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        contents.append(chunk.data(), std::size_t(got));
+    }
+    if (contents.size() > limit) {
+        contents.resize(limit);
+    }
+    return contents;
+}
+
+std::string procPath(pid_t pid, const char* entry)
+{
+    return "/proc/" + std::to_string(pid) + "/" + entry;
+}
+
+} // namespace
+
+PidfdUid realUidFromPidfd(int pidfd)
+{
+    PidfdInfo info{};
+    info.mask = pidfdInfoCreds | pidfdInfoExit;
+    if (::ioctl(pidfd, pidfdGetInfo, &info) != 0) {
+        return PidfdUid{errno != ENOTTY && errno != EINVAL, std::nullopt};
+    }
+    if ((info.mask & pidfdInfoCreds) == 0) {
+        return PidfdUid{true, std::nullopt};
+    }
+    return PidfdUid{true, info.ruid};
+}
+
+std::optional<std::uint32_t> realUidFromStatus(pid_t pid)
+{
+    const std::optional<std::string> status = readSmallFile(procPath(pid, "status"), 64 * 1024);
+    if (!status) {
+        return std::nullopt;
+    }
+    std::istringstream lines(*status);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with("Uid:")) {
+            std::istringstream fields(line.substr(4));
+            std::uint32_t realUid = 0;
+            if (fields >> realUid) {
+                return realUid;
+            }
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> startTimeOf(pid_t pid)
+{
+    const std::optional<std::string> stat = readSmallFile(procPath(pid, "stat"), 4096);
+    if (!stat) {
+        return std::nullopt;
+    }
+    // The command name (field 2) may hold spaces and parentheses: count from the last ')'.
+    const std::size_t nameEnd = stat->rfind(')');
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(stat->substr(nameEnd + 1));
+    std::string field;
+    for (int index = 3; index <= 22; ++index) {
+        if (!(fields >> field)) {
+            return std::nullopt;
+        }
+    }
+    std::uint64_t startTime = 0;
+    const char* begin = field.c_str();
+    char* end = nullptr;
+    errno = 0;
+    startTime = std::strtoull(begin, &end, 10);
+    if (errno != 0 || end == begin || *end != '\0') {
+        return std::nullopt;
+    }
+    return startTime;
+}
+
+std::optional<std::string> executableOf(pid_t pid)
+{
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlink(procPath(pid, "exe").c_str(), target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size()) {
+        return std::nullopt;
+    }
+    return std::string(target.data(), std::size_t(length));
+}
+
+std::optional<std::string> commandLineOf(pid_t pid, std::size_t limit)
+{
+    return readSmallFile(procPath(pid, "cmdline"), limit);
+}
+
+bool isAlive(int pidfd)
+{
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+}
+
+bool isVisibleInProc(pid_t pid)
+{
+    struct stat info {};
+    return ::stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
+}
+
+} // namespace origin
