@@ -133,7 +133,7 @@ bool ChangeDispatcher::dispatch(FanotifyEvent& event, const std::vector<Subscrib
     const ProcessDetails details = m_inspector.inspect(event.pid, event.pidfd.get(), event.uid);
     bool queued = false;
     for (const Subscriber* subscriber : interested) {
-        if (!canRead(subscriber->identity, *folder)) {
+        if ((event.pid > 0 && event.pid == subscriber->clientPid) || !canRead(subscriber->identity, *folder)) {
             continue;
         }
         const ProcessDetails visible = visibleTo(details, subscriber->identity.uid);

@@ -140,7 +140,7 @@ void ClientServer::acceptClients()
             continue;
         }
         m_clients.emplace(clientId,
-                          Client{std::move(socket), peer.uid, peer.gid, std::make_shared<ClientOutbox>(), false});
+                          Client{std::move(socket), peer.uid, peer.gid, peer.pid, std::make_shared<ClientOutbox>(), false});
     }
 }
 
@@ -173,6 +173,7 @@ void ClientServer::readRequests(std::uint64_t clientId)
         Subscriber subscriber;
         subscriber.clientId = clientId;
         subscriber.identity = identityOf(client.uid, client.gid);
+        subscriber.clientPid = client.pid;
         subscriber.outbox = client.outbox;
         for (const std::string& requested : request.value->watchPaths) {
             const std::string path = canonical(requested);

@@ -34,6 +34,7 @@ private:
         UniqueFd socket;
         uid_t uid = 0;
         gid_t gid = 0;
+        pid_t pid = 0;
         std::shared_ptr<ClientOutbox> outbox;
         bool waitingToWrite = false;
     };

@@ -15,6 +15,9 @@ namespace origin {
 struct Subscriber {
     std::uint64_t clientId = 0;
     Identity identity;
+    /// The client's own changes are not reported to it: a client that writes what it is told
+    /// below its own watch paths (a log) would otherwise be told of each write, without end.
+    pid_t clientPid = 0;
     std::vector<std::string> watchPaths;
     std::shared_ptr<ClientOutbox> outbox;
 };
