@@ -12,6 +12,9 @@
 namespace origin {
 namespace {
 
+/// How many reports the dispatcher queues before it wakes the client thread to send them.
+constexpr std::size_t eventsPerWake = 256;
+
 struct KindBit {
     std::uint64_t mask;
     ChangeKind kind;
@@ -75,11 +78,18 @@ void ChangeDispatcher::run()
         const SubscriberSnapshot subscribers = m_subscribers.snapshot();
         // Permissions may change between batches, not within the few milliseconds of one.
         m_accessAnswers.clear();
-        bool queued = false;
+        m_paths.forgetFoundPaths();
+        // A burst makes batches of many thousand events: the clients are woken as reports come,
+        // not once a batch is done, so one that reads keeps up instead of overfilling its queue.
+        std::size_t queuedSinceWake = 0;
         for (FanotifyEvent& event : batch) {
-            queued = dispatch(event, *subscribers) || queued;
+            queuedSinceWake += dispatch(event, *subscribers) ? 1 : 0;
+            if (queuedSinceWake >= eventsPerWake) {
+                m_wakeClients();
+                queuedSinceWake = 0;
+            }
         }
-        if (queued) {
+        if (queuedSinceWake > 0) {
             m_wakeClients();
         }
     }
@@ -113,6 +123,10 @@ bool ChangeDispatcher::dispatch(FanotifyEvent& event, const std::vector<Subscrib
         return false;
     }
     const std::string path = joined(*folder, event.name);
+    if ((event.mask & FAN_ONDIR) != 0 && (event.mask & (FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE)) != 0) {
+        // The folder's own path, and those below it, may have changed from this event on.
+        m_paths.forgetFoundPaths();
+    }
     if ((event.mask & FAN_OPEN_EXEC) != 0 && event.pid > 0 && !isDynamicLoader(event.name)) {
         m_programs.remember(event.pid, ExecutableCache::Entry{event.startTime, event.uid, path});
     }

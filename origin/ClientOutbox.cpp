@@ -17,6 +17,7 @@ bool ClientOutbox::push(Bytes message)
         ++m_dropped;
         return false;
     }
+    queueDroppedCount();
     m_messages.push_back(std::move(message));
     return true;
 }
@@ -24,13 +25,24 @@ bool ClientOutbox::push(Bytes message)
 void ClientOutbox::pushReply(Bytes message)
 {
     const std::lock_guard lock(m_mutex);
+    queueDroppedCount();
     m_messages.push_back(std::move(message));
 }
 
 void ClientOutbox::noteKernelOverflow()
 {
     const std::lock_guard lock(m_mutex);
-    m_kernelOverflow = true;
+    queueDroppedCount();
+    // Never dropped itself: the client must learn that it missed reports.
+    m_messages.push_back(encode(Overflow{true, 0}));
+}
+
+void ClientOutbox::queueDroppedCount()
+{
+    if (m_dropped > 0) {
+        m_messages.push_back(encode(Overflow{false, m_dropped}));
+        m_dropped = 0;
+    }
 }
 
 bool ClientOutbox::sendOne(int socketFd, const Bytes& message, bool& blocked)
@@ -48,26 +60,19 @@ bool ClientOutbox::sendTo(int socketFd, bool& blocked)
 {
     const std::lock_guard lock(m_mutex);
     blocked = false;
-    // Losses are told first, so the client knows the reports after them follow a gap.
-    if (m_kernelOverflow) {
-        if (!sendOne(socketFd, encode(Overflow{true, 0}), blocked)) {
-            return blocked;
+    for (;;) {
+        while (!m_messages.empty()) {
+            if (!sendOne(socketFd, m_messages.front(), blocked)) {
+                return blocked;
+            }
+            m_messages.pop_front();
         }
-        m_kernelOverflow = false;
-    }
-    if (m_dropped > 0 && m_messages.size() < m_capacity) {
-        if (!sendOne(socketFd, encode(Overflow{false, m_dropped}), blocked)) {
-            return blocked;
+        // Everything queued is sent: a gap at the end is told now, not when a report next comes.
+        if (m_dropped == 0) {
+            return true;
         }
-        m_dropped = 0;
+        queueDroppedCount();
     }
-    while (!m_messages.empty()) {
-        if (!sendOne(socketFd, m_messages.front(), blocked)) {
-            return blocked;
-        }
-        m_messages.pop_front();
-    }
-    return true;
 }
 
 } // namespace origin

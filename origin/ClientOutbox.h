@@ -10,7 +10,8 @@ namespace origin {
 
 /// The messages waiting for one client: filled by the dispatcher thread, emptied into the
 /// client's socket by the client thread. Bounded, so a client that stops reading costs a fixed
-/// amount of memory; what did not fit is counted and told to the client once there is room.
+/// amount of memory; what did not fit is counted, and the count goes to the client at the place
+/// of the gap: before the next report that fits, or after the last one queued when none comes.
 class ClientOutbox {
 public:
     static constexpr std::size_t defaultCapacity = 4096;
@@ -23,7 +24,7 @@ public:
     /// Queues a message that must not be dropped (a reply to the client's request).
     void pushReply(Bytes message);
 
-    /// Notes that the kernel's queue overflowed; told to the client before the next report.
+    /// Notes that the kernel's queue overflowed; told to the client after what is queued now.
     void noteKernelOverflow();
 
     /// Sends what is queued through `socketFd` (non-blocking) until the socket is full.
@@ -33,12 +34,13 @@ public:
 
 private:
     bool sendOne(int socketFd, const Bytes& message, bool& blocked);
+    /// Queues the count of reports dropped so far, if any, where they would have been.
+    void queueDroppedCount();
 
     std::mutex m_mutex;
     std::size_t m_capacity;
     std::deque<Bytes> m_messages;
     std::uint64_t m_dropped = 0;
-    bool m_kernelOverflow = false;
 };
 
 } // namespace origin

@@ -90,7 +90,14 @@ std::optional<std::string> PathResolver::folderPath(const FileHandle& handle)
         return std::nullopt;
     }
     const std::string key = handle.key();
+    if (const auto found = m_foundPaths.find(key); found != m_foundPaths.end()) {
+        return found->second;
+    }
     if (std::optional<std::string> path = openAndName(handle)) {
+        if (m_foundPaths.size() >= maxKnownFolders) {
+            m_foundPaths.clear();
+        }
+        m_foundPaths.emplace(key, *path);
         return path;
     }
     const auto known = m_knownFolders.find(key);

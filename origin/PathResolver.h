@@ -26,12 +26,17 @@ public:
     /// Remembers the path of a folder just made, for when it is gone by the time it is asked for.
     void rememberFolder(const FileHandle& handle, const std::string& path);
 
+    /// Forgets the paths found since the last call: a folder moved or deleted may have taken
+    /// them with it. Until then a folder's path is found once, not once per event in it.
+    void forgetFoundPaths() { m_foundPaths.clear(); }
+
 private:
     std::optional<std::string> openAndName(const FileHandle& handle);
 
     std::mutex m_filesystemsMutex;
     std::unordered_map<std::uint64_t, UniqueFd> m_filesystems;   // fsid -> descriptor on it
     std::unordered_map<std::string, std::string> m_knownFolders; // handle key -> path
+    std::unordered_map<std::string, std::string> m_foundPaths;   // handle key -> path, for now
 };
 
 /// The filesystem id of the filesystem holding `path`, as fanotify reports it.

@@ -3,6 +3,7 @@
 // the report awaited; no assertion depends on speed. Skipped where fanotify is refused.
 
 #include "ChildProcess.h"
+#include "origin/ClientOutbox.h"
 #include "origin/Protocol.h"
 
 #include <chrono>
@@ -15,9 +16,12 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -91,6 +95,100 @@ int connectTo(const std::string& socketPath)
         return -1;
     }
     return fd;
+}
+
+/// A client of the helper inside the test (as root) that reads only when the test says so.
+class RawClient {
+public:
+    explicit RawClient(const std::string& socketPath)
+        : m_fd(connectTo(socketPath))
+    {
+        // A bound for a stuck helper, so a read never hangs the test.
+        timeval timeout{std::chrono::seconds(patience).count(), 0};
+        if (m_fd >= 0) {
+            setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        }
+    }
+    ~RawClient()
+    {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    RawClient(const RawClient&) = delete;
+    RawClient& operator=(const RawClient&) = delete;
+
+    /// From now on a read gives up after `seconds` of silence.
+    void setPatience(int seconds)
+    {
+        timeval timeout{seconds, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+
+    /// Sends REGISTER for `folder`; false when the socket refused it.
+    bool sendRegister(const std::string& folder)
+    {
+        const origin::Bytes request = origin::encode(origin::RegisterRequest{{folder}});
+        return m_fd >= 0 && send(m_fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    }
+
+    /// The next message from the helper; none when the connection ended or stayed silent too long.
+    std::optional<origin::HelperMessage> next()
+    {
+        std::vector<std::uint8_t> buffer(origin::maxMessageSize);
+        const ssize_t length = recv(m_fd, buffer.data(), buffer.size(), 0);
+        if (length <= 0) {
+            return std::nullopt;
+        }
+        return origin::decodeHelperMessage(std::span(buffer.data(), std::size_t(length))).value;
+    }
+
+    /// Registers `folder` and waits for the helper to accept it.
+    bool registerFor(const std::string& folder)
+    {
+        if (!sendRegister(folder)) {
+            return false;
+        }
+        const std::optional<origin::HelperMessage> reply = next();
+        return reply && std::holds_alternative<origin::Accepted>(*reply) &&
+               std::get<origin::Accepted>(*reply).refused.empty();
+    }
+
+private:
+    int m_fd;
+};
+
+/// What one client read of a flood of changes.
+struct Tally {
+    std::size_t reports = 0;
+    std::size_t created = 0;
+    std::uint64_t dropped = 0;
+    bool kernelOverflow = false;
+    bool ended = false; // the awaited message came
+};
+
+/// Reads `client` until the report that `marker` was made (when `untilAccepted` is false) or
+/// until the helper accepts a registration; counts the reports before, the marker's included.
+Tally readFlood(RawClient& client, const std::string& marker, bool untilAccepted)
+{
+    Tally tally;
+    while (const std::optional<origin::HelperMessage> message = client.next()) {
+        if (const auto* report = std::get_if<origin::ChangeReport>(&*message)) {
+            ++tally.reports;
+            tally.created += report->kind == origin::ChangeKind::Created ? 1 : 0;
+            if (!untilAccepted && report->path == marker) {
+                tally.ended = true;
+                return tally;
+            }
+        } else if (const auto* overflow = std::get_if<origin::Overflow>(&*message)) {
+            tally.kernelOverflow = tally.kernelOverflow || overflow->kernelQueue;
+            tally.dropped += overflow->dropped;
+        } else if (untilAccepted && std::holds_alternative<origin::Accepted>(*message)) {
+            tally.ended = true;
+            return tally;
+        }
+    }
+    return tally;
 }
 
 /// The helper and the two users' clients, over a tree:
@@ -296,6 +394,54 @@ TEST_P(OriginEndToEnd, MisbehavingClientsLeaveTheOthersServed)
     EXPECT_TRUE(report) << "the owner's client is no longer served";
     EXPECT_FALSE(session.helper().hasEnded()) << "the helper ended";
     close(flooding);
+}
+
+TEST_P(OriginEndToEnd, AClientThatStopsReadingIsToldHowManyReportsItLostAndHoldsUpNoOther)
+{
+    OriginSession& session = *m_session;
+    // Beside the users' tree, so only the two clients below watch it.
+    const std::string flood = fs::path(session.watched()).parent_path() / "flood";
+    ASSERT_TRUE(fs::create_directory(flood));
+    RawClient stalled(session.socketPath());
+    RawClient reading(session.socketPath());
+    ASSERT_TRUE(stalled.registerFor(flood));
+    ASSERT_TRUE(reading.registerFor(flood));
+
+    // Far more reports than the stalled client's queue and socket hold together.
+    constexpr std::size_t files = 20000;
+    static_assert(files > 2 * origin::ClientOutbox::defaultCapacity);
+    // A folder: its making is one event and one report, whatever events the kernel merges.
+    const std::string marker = flood + "/marker";
+    // Each client reads until the helper has been silent for a while after the burst: a report
+    // may be dropped, the marker too, and a registration's reply would come before the reports
+    // still in the kernel's queue. The silence bounds the wait; it is no measure of speed.
+    constexpr int quietSeconds = 5;
+    reading.setPatience(quietSeconds);
+    stalled.setPatience(quietSeconds);
+    Tally readingTally;
+    std::thread readingThread([&] { readingTally = readFlood(reading, {}, false); });
+    ChildProcess writer({"sh", "-c",
+                         "i=0; while [ $i -lt " + std::to_string(files) + " ]; do : > \"$1/f$i\"; i=$((i + 1)); done",
+                         "sh", flood});
+    const int status = writer.wait();
+    // Made after every file; by a process of its own, since a client is not told of the changes
+    // its own process makes.
+    ASSERT_EQ(ChildProcess({"mkdir", marker}).wait(), 0);
+    readingThread.join();
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed: " << status;
+    EXPECT_FALSE(readingTally.kernelOverflow);
+    // A client that reads keeps up as far as the machine lets it; what it misses it is told of.
+    if (readingTally.dropped == 0) {
+        EXPECT_EQ(readingTally.created, files + 1) << "the reading client missed files without being told";
+    }
+
+    const Tally stalledTally = readFlood(stalled, {}, false);
+    EXPECT_FALSE(stalledTally.kernelOverflow);
+    EXPECT_GT(stalledTally.dropped, 0u) << "the stalled client was not told of its losses";
+    // Both clients were owed the same reports: each has read or been told of every one.
+    EXPECT_EQ(stalledTally.reports + stalledTally.dropped, readingTally.reports + readingTally.dropped)
+        << "reports neither read nor counted as dropped";
+    EXPECT_FALSE(session.helper().hasEnded()) << "the helper ended";
 }
 
 // Each behaviour also with the fallback for kernels without PIDFD_GET_INFO and SO_PEERPIDFD.
