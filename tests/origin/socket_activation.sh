@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The helper as systemd starts it: the listening SOCK_SEQPACKET socket handed over as fd 3
+# (LISTEN_FDS), started on the first client's connection. A client registers through it and is
+# told of a change with the program that made it.
+# Usage: socket_activation.sh PATHWARDEN_ORIGIN ORIGIN_CLIENT
+set -euo pipefail
+helper=$1
+client=$2
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: the helper needs root (fanotify with process information)"
+    exit 77
+fi
+if ! command -v systemd-socket-activate >/dev/null; then
+    echo "SKIP: systemd-socket-activate is not installed"
+    exit 77
+fi
+work=$(mktemp -d)
+pids=()
+cleanup()
+{
+    local status=$? pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ]; then
+        echo "--- activation and helper ---" && cat "$work/helper.log"
+        echo "--- client ---" && cat "$work/client.out"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Bounded waits: $1 tenths of a second for the command after it.
+wait_for()
+{
+    local tenths=$1 _
+    shift
+    for _ in $(seq "$tenths"); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+mkdir "$work/watched"
+systemd-socket-activate --seqpacket -l "$work/origin.socket" "$helper" >"$work/helper.log" 2>&1 &
+pids+=($!)
+wait_for 50 test -S "$work/origin.socket" || { echo "FAIL: no socket to activate"; exit 1; }
+"$client" --socket "$work/origin.socket" --watch "$work/watched" >"$work/client.out" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q '"accepted": true' "$work/client.out" || { echo "FAIL: the activated helper did not accept"; exit 1; }
+grep -q "Execing $helper" "$work/helper.log" || { echo "FAIL: the helper was not started by the activation"; exit 1; }
+touch "$work/watched/made"
+wait_for 100 grep -q "\"path\": \"$work/watched/made\", \"kind\": \"c\".*\"exe\": \"/usr/bin/touch\"" "$work/client.out" ||
+    { echo "FAIL: no report naming touch for the new file"; exit 1; }
+echo "ok - started by socket activation, it serves a client"
