@@ -19,8 +19,13 @@ QByteArray field(const char* name, const QString& value)
 
 JournalFields matchEntry(const RuleMatch& match, const FileEvent& event)
 {
+    return matchEntry(match, event, eventLine(localClockSecondsOf(event.time), event.kind, event.path));
+}
+
+JournalFields matchEntry(const RuleMatch& match, const FileEvent& event, const QString& message)
+{
     return {
-        field("MESSAGE", eventLine(localClockSecondsOf(event.time), event.kind, event.path)),
+        field("MESSAGE", message),
         field("PATHWARDEN_KIND", eventKindName(event.kind)),
         field("PATHWARDEN_PATH", event.pathBytes),
         field("PATHWARDEN_RULE", QByteArray::number(match.number)),

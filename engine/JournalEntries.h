@@ -11,6 +11,9 @@
 /// line; PATHWARDEN_PATH holds the path's own bytes.
 JournalFields matchEntry(const RuleMatch& match, const FileEvent& event);
 
+/// The same fields with `message` as MESSAGE (an alert's text, a skipped action).
+JournalFields matchEntry(const RuleMatch& match, const FileEvent& event, const QString& message);
+
 /// The fields of a warning's entry: its text as MESSAGE, and PATHWARDEN_WARNING=`keyword`.
 JournalFields warningEntry(const char* keyword, const QString& text);
 

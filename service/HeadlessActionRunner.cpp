@@ -13,21 +13,6 @@
 
 #include <optional>
 
-namespace {
-
-/// `entry` with its MESSAGE replaced by `message`.
-JournalFields withMessage(JournalFields entry, const QString& message)
-{
-    for (QByteArray& field : entry) {
-        if (field.startsWith("MESSAGE=")) {
-            field = "MESSAGE=" + message.toUtf8();
-        }
-    }
-    return entry;
-}
-
-} // namespace
-
 HeadlessActionRunner::HeadlessActionRunner(QString logFile, const Clock& clock, SoundPlayer& sounds, Journal& journal,
                                            Notifications& notifications, ActionNotices& notices)
     : m_clock(clock)
@@ -65,7 +50,7 @@ void HeadlessActionRunner::displayAlert(const RuleMatch& match, const FileEvent&
 {
     const QString line = alertLine(match.rule.actionOptions, event.path);
     if (m_journal.isAvailable()) {
-        m_journal.send(JournalPriority::Warning, withMessage(matchEntry(match, event), line));
+        m_journal.send(JournalPriority::Warning, matchEntry(match, event, line));
     } else if (!m_notifications.isAvailable()) {
         QTextStream(stderr) << line << Qt::endl;
     }
@@ -107,5 +92,5 @@ void HeadlessActionRunner::skip(const RuleMatch& match, const FileEvent& event)
     const QString line = QStringLiteral("%1 skipped for rule %2: the service has no display.")
                              .arg(printablePath(match.rule.action))
                              .arg(match.number);
-    m_journal.send(JournalPriority::Debug, withMessage(matchEntry(match, event), line));
+    m_journal.send(JournalPriority::Debug, matchEntry(match, event, line));
 }

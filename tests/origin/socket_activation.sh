@@ -4,6 +4,9 @@
 # told of a change with the program that made it.
 # Usage: socket_activation.sh PATHWARDEN_ORIGIN ORIGIN_CLIENT
 set -euo pipefail
+# wait_for and fail, as the end-to-end scripts have them.
+# shellcheck source=../e2e/lib.sh
+source "$(dirname "$0")/../e2e/lib.sh"
 helper=$1
 client=$2
 if [ "$(id -u)" -ne 0 ]; then
@@ -28,27 +31,16 @@ cleanup()
     rm -rf "$work"
 }
 trap cleanup EXIT
-# Bounded waits: $1 tenths of a second for the command after it.
-wait_for()
-{
-    local tenths=$1 _
-    shift
-    for _ in $(seq "$tenths"); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
 
 mkdir "$work/watched"
 systemd-socket-activate --seqpacket -l "$work/origin.socket" "$helper" >"$work/helper.log" 2>&1 &
 pids+=($!)
-wait_for 50 test -S "$work/origin.socket" || { echo "FAIL: no socket to activate"; exit 1; }
+wait_for 50 test -S "$work/origin.socket" || fail "no socket to activate"
 "$client" --socket "$work/origin.socket" --watch "$work/watched" >"$work/client.out" 2>&1 &
 pids+=($!)
-wait_for 100 grep -q '"accepted": true' "$work/client.out" || { echo "FAIL: the activated helper did not accept"; exit 1; }
-grep -q "Execing $helper" "$work/helper.log" || { echo "FAIL: the helper was not started by the activation"; exit 1; }
+wait_for 100 grep -q '"accepted": true' "$work/client.out" || fail "the activated helper did not accept"
+grep -q "Execing $helper" "$work/helper.log" || fail "the helper was not started by the activation"
 touch "$work/watched/made"
 wait_for 100 grep -q "\"path\": \"$work/watched/made\", \"kind\": \"c\".*\"exe\": \"/usr/bin/touch\"" "$work/client.out" ||
-    { echo "FAIL: no report naming touch for the new file"; exit 1; }
+    fail "no report naming touch for the new file"
 echo "ok - started by socket activation, it serves a client"
