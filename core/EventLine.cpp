@@ -10,17 +10,11 @@ QString formatLocalClock(qint64 localSeconds)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-namespace {
-
-/// Control characters, and the characters that break a line or reorder the text around them:
-/// with them a file name could forge a line of an alert or show "fdp.sh" as "hs.pdf".
 bool isUnprintable(char16_t unit)
 {
     return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029 || unit == 0x200E ||
            unit == 0x200F || unit == 0x061C || (unit >= 0x202A && unit <= 0x202E) || (unit >= 0x2066 && unit <= 0x2069);
 }
-
-} // namespace
 
 QString printablePath(QStringView path)
 {

@@ -14,6 +14,11 @@ QString formatLocalClock(qint64 localSeconds);
 /// its extension. Matching sees the real name, never this one.
 QString printablePath(QStringView path);
 
+/// Whether `printablePath` replaces this UTF-16 unit: control characters, and the characters that
+/// break a line or reorder the text around them, with which a file name could forge a line of an
+/// alert or show "fdp.sh" as "hs.pdf".
+bool isUnprintable(char16_t unit);
+
 /// The text of a log line, an events-list row and its clipboard copy: time | kind | printable path,
 /// always one line.
 QString eventLine(qint64 localSeconds, EventKind kind, const QString& path);

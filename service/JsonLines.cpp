@@ -50,7 +50,19 @@ QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
         object.insert(QStringLiteral("path"), printablePath(event.path));
         object.insert(QStringLiteral("path_bytes"), byteValues(event.pathBytes));
     }
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Every character a terminal would act on or reorder is written as its \u escape, as JSON
+    // allows: a reader's terminal shows the line as it is, a parser reads the same text.
+    const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (isUnprintable(c.unicode())) {
+            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped.toUtf8();
 }
 
 void JsonLines::ruleMatched(const RuleMatch& match, const FileEvent& event)

@@ -117,6 +117,19 @@ TEST(JsonLines, OneObjectPerMatchWithTheTimesOffset)
               QStringLiteral("2026-01-02T03:04:05+00:00"));
 }
 
+TEST(JsonLines, WhatATerminalWouldActOnOrReorderIsEscaped)
+{
+    // U+202E would show "gpj.exe" backwards, U+2028 break the line, ESC clear the screen.
+    const QString path = QStringLiteral("/srv/a\u2028b\u202Egpj.exe\x1b[2J\u0085");
+    const QByteArray line =
+        jsonLine({rule("Log Event"), 1}, FileEvent::fromText(path, EventKind::Created, clockReading(0)));
+    EXPECT_TRUE(line.contains(R"(a\u2028b\u202egpj.exe\u001b[2J\u0085)")) << line.constData();
+    EXPECT_EQ(parsed(line).value(QStringLiteral("path")).toString(), path);
+    for (const char byte : line) {
+        EXPECT_TRUE(byte >= 0x20 && byte < 0x7F) << line.constData();
+    }
+}
+
 TEST(JsonLines, APathThatIsNoUtf8GivesItsBytes)
 {
     const QByteArray bytes("/srv/bad\xff\xfe.txt");
