@@ -9,6 +9,12 @@ QString alertMessage(const QString& options)
     return options.isEmpty() ? QStringLiteral("File event was triggered:") : options;
 }
 
+/// `separator` and the origin line, or nothing when no origin is known.
+QString originPart(QChar separator, const QString& originLine)
+{
+    return originLine.isEmpty() ? QString() : separator + originLine;
+}
+
 } // namespace
 
 QString alertTitle()
@@ -16,18 +22,20 @@ QString alertTitle()
     return QStringLiteral("Pathwarden Alert!");
 }
 
-QString alertText(const QString& options, const QString& path)
+QString alertText(const QString& options, const QString& path, const QString& originLine)
 {
-    return alertMessage(options) + QStringLiteral("\n\r") + printablePath(path) + QStringLiteral("\n");
+    const QString text = alertMessage(options) + QStringLiteral("\n\r") + printablePath(path) + u'\n';
+    return originLine.isEmpty() ? text : text + originLine + u'\n';
 }
 
-QString alertLine(const QString& options, const QString& path)
+QString alertLine(const QString& options, const QString& path, const QString& originLine)
 {
     // The rule's words are the user's own, and may hold line ends of a hand-edited file.
-    return alertTitle() + u' ' + printablePath(alertMessage(options)) + u' ' + printablePath(path);
+    return alertTitle() + u' ' + printablePath(alertMessage(options)) + u' ' + printablePath(path) +
+           originPart(u' ', originLine);
 }
 
-QString alertNotificationText(const QString& options, const QString& path)
+QString alertNotificationText(const QString& options, const QString& path, const QString& originLine)
 {
-    return printablePath(alertMessage(options)) + u'\n' + printablePath(path);
+    return printablePath(alertMessage(options)) + u'\n' + printablePath(path) + originPart(u'\n', originLine);
 }

@@ -9,6 +9,7 @@
 #include "core/Action.h"
 #include "core/Clock.h"
 #include "core/EventLine.h"
+#include "core/OriginText.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/Dialogs.h"
 #include "platform/LaunchTarget.h"
@@ -45,7 +46,7 @@ void DesktopActionRunner::runAction(const RuleMatch& match, const FileEvent& eve
     }
     switch (*action) {
     case Action::DisplayAlert:
-        displayAlert(rule.actionOptions, event.path);
+        displayAlert(rule.actionOptions, event);
         return;
     case Action::PlaySound:
         // The rule's own file only, never the editor's `chosenSoundPath` (see SoundChoice.h).
@@ -65,10 +66,11 @@ void DesktopActionRunner::runAction(const RuleMatch& match, const FileEvent& eve
 
 void DesktopActionRunner::recordMatchedEvent(const FileEvent& event)
 {
-    m_events.appendEventLine(eventLine(localClockSecondsOf(event.time), event.kind, event.path));
+    m_events.appendEventLine(eventLine(localClockSecondsOf(event.time), event.kind, event.path),
+                             originLine(event.origins));
 }
 
-void DesktopActionRunner::displayAlert(const QString& options, const QString& path)
+void DesktopActionRunner::displayAlert(const QString& options, const FileEvent& event)
 {
     if (m_skippingAlerts) {
         ++m_skippedAlerts;
@@ -77,7 +79,7 @@ void DesktopActionRunner::displayAlert(const QString& options, const QString& pa
     m_sounds.playSystemSound(SystemSound::Alert);
     m_dialogs.activateSelf();
     m_showingAlert = true;
-    m_dialogs.showEventAlert(alertTitle(), alertText(options, path));
+    m_dialogs.showEventAlert(alertTitle(), alertText(options, event.path, originLine(event.origins)));
     m_showingAlert = false;
 }
 

@@ -33,7 +33,7 @@ public:
     void deliveryEnded();
 
 private:
-    void displayAlert(const QString& options, const QString& path);
+    void displayAlert(const QString& options, const FileEvent& event);
     void launchApp(const QString& application);
     void openFolder(const QString& folder);
 

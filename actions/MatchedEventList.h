@@ -7,6 +7,7 @@
 class MatchedEventList {
 public:
     virtual ~MatchedEventList() = default;
-    /// Appends the event line of one matched event at the bottom of the list.
-    virtual void appendEventLine(const QString& line) = 0;
+    /// Appends one matched event at the bottom of the list: its event line, and the line that
+    /// names the processes behind it (`originLine`), empty when none is known.
+    virtual void appendEventLine(const QString& line, const QString& originLine) = 0;
 };

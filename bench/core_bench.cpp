@@ -90,7 +90,7 @@ RawBatch benchmarkBatch()
     RawBatch batch;
     for (int round = 0; round < 56; ++round) {
         for (const auto& [path, flags] : activity) {
-            batch.push_back(RawRecord{QByteArray(path), flags});
+            batch.push_back(RawRecord{QByteArray(path), flags, {}});
         }
     }
     return batch;

@@ -12,7 +12,7 @@ void EventClassifier::classifyBatch(const RawBatch& batch, FileEventSink& sink)
         if (!record.path) {
             continue;
         }
-        classifyRecord(*record.path, record.flags, sink);
+        classifyRecord(*record.path, record.flags, record.origins, sink);
     }
 }
 
@@ -26,11 +26,14 @@ bool EventClassifier::isTrashPath(QStringView path) const
     return false;
 }
 
-void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags, FileEventSink& sink)
+void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags, const EventOrigins& origins,
+                                     FileEventSink& sink)
 {
     // One reading of the clock stamps every event of the record.
     const QDateTime now = m_clock.now();
-    const auto report = [&](EventKind kind) { sink.handleFileEvent(FileEvent::fromBytes(pathBytes, kind, now)); };
+    const auto report = [&](EventKind kind) {
+        sink.handleFileEvent(FileEvent::fromBytes(pathBytes, kind, now, origins));
+    };
     // One record may carry several bits; each gives its event, always in this order.
     if (flags & RecordFlag::Created) {
         report(EventKind::Created);
@@ -39,7 +42,7 @@ void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags,
         report(EventKind::Deleted);
     }
     if (flags & RecordFlag::Renamed) {
-        classifyRenameHalf(pathBytes, now, sink);
+        classifyRenameHalf(pathBytes, origins, now, sink);
     }
     if (flags & RecordFlag::ChangeOwner) {
         report(EventKind::ChangedOwner);
@@ -55,28 +58,33 @@ void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags,
     }
 }
 
-void EventClassifier::classifyRenameHalf(const QByteArray& pathBytes, const QDateTime& now, FileEventSink& sink)
+void EventClassifier::classifyRenameHalf(const QByteArray& pathBytes, const EventOrigins& origins, const QDateTime& now,
+                                         FileEventSink& sink)
 {
     const qint64 seconds = localClockSecondsOf(now);
-    const FileEvent half = FileEvent::fromBytes(pathBytes, EventKind::Renamed, now);
+    FileEvent half = FileEvent::fromBytes(pathBytes, EventKind::Renamed, now, origins);
     if (isTrashPath(half.path)) {
         // Clear the state before reporting: an action may take long (a modal alert).
         const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
+        const EventOrigins waitingOrigins = std::exchange(m_pendingRenameOrigins, EventOrigins());
         m_renamePending = false;
-        sink.handleFileEvent(FileEvent{half.pathBytes, half.path, EventKind::MovedToTrash, now});
+        half.kind = EventKind::MovedToTrash;
+        sink.handleFileEvent(half);
         if (!waiting.isEmpty()) {
-            sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::MovedToTrash, now));
+            sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::MovedToTrash, now, waitingOrigins));
         }
         return;
     }
     if (!m_renamePending || seconds - m_pendingRenameTime > 1) {
         m_pendingRenameBytes = pathBytes;
+        m_pendingRenameOrigins = origins;
         m_pendingRenameTime = seconds;
         m_renamePending = true;
         return;
     }
     const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
+    const EventOrigins waitingOrigins = std::exchange(m_pendingRenameOrigins, EventOrigins());
     m_renamePending = false;
-    sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::Renamed, now));
+    sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::Renamed, now, waitingOrigins));
     sink.handleFileEvent(half);
 }

@@ -25,13 +25,15 @@ public:
     bool renamePending() const { return m_renamePending; }
 
 private:
-    void classifyRecord(const QByteArray& pathBytes, quint32 flags, FileEventSink& sink);
-    void classifyRenameHalf(const QByteArray& pathBytes, const QDateTime& now, FileEventSink& sink);
+    void classifyRecord(const QByteArray& pathBytes, quint32 flags, const EventOrigins& origins, FileEventSink& sink);
+    void classifyRenameHalf(const QByteArray& pathBytes, const EventOrigins& origins, const QDateTime& now,
+                            FileEventSink& sink);
 
     const Clock& m_clock;
     const QStringList m_trashMarkers;
     /// The first half of a rename, as the kernel gave its path.
     QByteArray m_pendingRenameBytes;
+    EventOrigins m_pendingRenameOrigins;
     qint64 m_pendingRenameTime = 0;
     bool m_renamePending = false;
 };

@@ -2,15 +2,15 @@
 
 #include "core/LineReader.h"
 
-FileEvent FileEvent::fromBytes(QByteArray pathBytes, EventKind kind, QDateTime time)
+FileEvent FileEvent::fromBytes(QByteArray pathBytes, EventKind kind, QDateTime time, EventOrigins origins)
 {
     QString path = decodeUtf8Leniently(pathBytes);
-    return {std::move(pathBytes), std::move(path), kind, std::move(time)};
+    return {std::move(pathBytes), std::move(path), kind, std::move(time), std::move(origins)};
 }
 
 FileEvent FileEvent::fromText(const QString& path, EventKind kind, QDateTime time)
 {
-    return {path.toUtf8(), path, kind, std::move(time)};
+    return {path.toUtf8(), path, kind, std::move(time), {}};
 }
 
 bool FileEvent::pathIsUtf8() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EventKind.h"
+#include "core/EventOrigin.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,9 +17,11 @@ struct FileEvent {
     EventKind kind = EventKind::Created;
     /// When the event was classified, with the local offset from UTC.
     QDateTime time;
+    /// The processes that made the change, when pathwarden-origin told them; empty without it.
+    EventOrigins origins;
 
     /// An event whose text is read from `pathBytes`.
-    static FileEvent fromBytes(QByteArray pathBytes, EventKind kind, QDateTime time);
+    static FileEvent fromBytes(QByteArray pathBytes, EventKind kind, QDateTime time, EventOrigins origins = {});
     /// An event whose bytes are the UTF-8 of `path` (tests, paths known as text).
     static FileEvent fromText(const QString& path, EventKind kind, QDateTime time);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/EventOrigin.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -19,10 +21,12 @@ inline constexpr quint32 ChangeOwner = 0x4000;
 } // namespace RecordFlag
 
 /// One record of file-system activity as the event source reports it: the item's path as bytes
-/// (absent for a record without a path) and a word of `RecordFlag` bits.
+/// (absent for a record without a path), a word of `RecordFlag` bits, and the processes that
+/// made the changes, where pathwarden-origin told them.
 struct RawRecord {
     std::optional<QByteArray> path;
     quint32 flags = 0;
+    EventOrigins origins;
 
     friend bool operator==(const RawRecord&, const RawRecord&) = default;
 };

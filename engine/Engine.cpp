@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "core/EventLine.h"
+#include "engine/OriginStateText.h"
 #include "engine/WarningKeyword.h"
 #include "engine/WatchWarningText.h"
 #include "watch/Watcher.h"
@@ -88,6 +89,19 @@ void Engine::showWarning(const WatchWarning& warning)
     journalWarning(m_services.journal, watchWarningKeyword(warning), watchWarningText(warning));
     if (m_view) {
         m_view->showWarning(warning);
+    }
+}
+
+void Engine::showOriginState(const OriginState& state)
+{
+    const QString text = originStateText(state);
+    if (const char* keyword = originStateKeyword(state)) {
+        journalWarning(m_services.journal, keyword, text);
+    } else {
+        m_services.journal.send(JournalPriority::Info, {"MESSAGE=" + text.toUtf8()});
+    }
+    if (m_view) {
+        m_view->showOriginState(state);
     }
 }
 

@@ -57,6 +57,7 @@ private:
     void showWatchState(WatchState state) override;
     void showWarning(const WatchWarning& warning) override;
     void clearWarning() override;
+    void showOriginState(const OriginState& state) override;
 
     const Locations& m_locations;
     const EngineServices m_services;

@@ -2,6 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/EventLine.h"
+#include "core/OriginText.h"
+
+#include <optional>
 
 namespace {
 
@@ -15,6 +18,23 @@ QByteArray field(const char* name, const QString& value)
     return field(name, value.toUtf8());
 }
 
+template <typename Number> QByteArray field(const char* name, const std::optional<Number>& value)
+{
+    return field(name, value ? QByteArray::number(*value) : QByteArray());
+}
+
+/// Four fields per origin, in the order of the origins, an unknown value written empty: journald
+/// keeps a repeated field's values in order, so the n-th values of the four belong together.
+void appendOriginFields(JournalFields& fields, const EventOrigins& origins)
+{
+    for (const EventOrigin& origin : origins) {
+        fields.append(field("PATHWARDEN_PID", origin.pid));
+        fields.append(field("PATHWARDEN_EXE", origin.executable));
+        fields.append(field("PATHWARDEN_CMDLINE", printableCommandLine(origin)));
+        fields.append(field("PATHWARDEN_ORIGIN_UID", origin.uid));
+    }
+}
+
 } // namespace
 
 JournalFields matchEntry(const RuleMatch& match, const FileEvent& event)
@@ -24,7 +44,7 @@ JournalFields matchEntry(const RuleMatch& match, const FileEvent& event)
 
 JournalFields matchEntry(const RuleMatch& match, const FileEvent& event, const QString& message)
 {
-    return {
+    JournalFields fields{
         field("MESSAGE", message),
         field("PATHWARDEN_KIND", eventKindName(event.kind)),
         field("PATHWARDEN_PATH", event.pathBytes),
@@ -32,6 +52,8 @@ JournalFields matchEntry(const RuleMatch& match, const FileEvent& event, const Q
         field("PATHWARDEN_PATTERN", match.rule.filePattern),
         field("PATHWARDEN_ACTION", match.rule.action),
     };
+    appendOriginFields(fields, event.origins);
+    return fields;
 }
 
 JournalFields warningEntry(const char* keyword, const QString& text)

@@ -23,4 +23,8 @@ inline constexpr const char* WatchPathsFileKept = "watch_paths_file_kept";
 inline constexpr const char* LogFileUnwritable = "log_file_unwritable";
 /// The user skipped the remaining alerts of a delivery.
 inline constexpr const char* AlertsSkipped = "alerts_skipped";
+/// pathwarden-origin went away: events carry no origin until it is back.
+inline constexpr const char* OriginLost = "origin_lost";
+/// pathwarden-origin refused the watch paths: events carry no origin.
+inline constexpr const char* OriginRefused = "origin_refused";
 } // namespace WarningKeyword

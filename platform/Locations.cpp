@@ -89,6 +89,10 @@ Locations Locations::linux()
     locations.documentsFolder = standardFolder(QStandardPaths::DocumentsLocation);
     locations.resourcesFolder = resourcesFolderBesideExecutable();
     locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
+    // Set but empty, it turns the helper off.
+    locations.originSocket = qEnvironmentVariableIsSet("PATHWARDEN_ORIGIN_SOCKET")
+                                 ? qEnvironmentVariable("PATHWARDEN_ORIGIN_SOCKET")
+                                 : QStringLiteral("/run/pathwarden-origin.socket");
     locations.defaultRules = {
         QStringLiteral("/home/*/.config/autostart/*.desktop"),
         QStringLiteral(".desktop"),

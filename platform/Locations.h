@@ -32,6 +32,9 @@ struct Locations {
     QString downloadsFolder;
     QString documentsFolder;
     QString resourcesFolder;
+    /// The socket of pathwarden-origin, which names the process behind each change: the
+    /// environment's PATHWARDEN_ORIGIN_SOCKET, else the system's. Empty: no helper is asked.
+    QString originSocket;
     /// A path containing any of these lies inside a Trash folder.
     QStringList trashMarkers;
     DefaultRuleTexts defaultRules;

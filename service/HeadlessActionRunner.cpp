@@ -5,6 +5,7 @@
 #include "core/Action.h"
 #include "core/Clock.h"
 #include "core/EventLine.h"
+#include "core/OriginText.h"
 #include "engine/JournalEntries.h"
 #include "platform/Journal.h"
 #include "platform/Notifications.h"
@@ -48,7 +49,8 @@ void HeadlessActionRunner::runAction(const RuleMatch& match, const FileEvent& ev
 
 void HeadlessActionRunner::displayAlert(const RuleMatch& match, const FileEvent& event)
 {
-    const QString line = alertLine(match.rule.actionOptions, event.path);
+    const QString origins = originLine(event.origins);
+    const QString line = alertLine(match.rule.actionOptions, event.path, origins);
     if (m_journal.isAvailable()) {
         m_journal.send(JournalPriority::Warning, matchEntry(match, event, line));
     } else if (!m_notifications.isAvailable()) {
@@ -65,7 +67,7 @@ void HeadlessActionRunner::displayAlert(const RuleMatch& match, const FileEvent&
         m_lastAlertedKind = event.kind;
     }
     if (m_firstAlert.isEmpty()) {
-        m_firstAlert = alertNotificationText(match.rule.actionOptions, event.path);
+        m_firstAlert = alertNotificationText(match.rule.actionOptions, event.path, origins);
     }
 }
 

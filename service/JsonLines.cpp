@@ -1,6 +1,7 @@
 #include "service/JsonLines.h"
 
 #include "core/EventLine.h"
+#include "core/LineReader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,6 +34,72 @@ QJsonArray byteValues(const QByteArray& bytes)
     return values;
 }
 
+/// The gap's word, or nothing for an origin without one.
+QString gapName(EventOrigin::Gap gap)
+{
+    switch (gap) {
+    case EventOrigin::Gap::None:
+        break;
+    case EventOrigin::Gap::Ended:
+        return QStringLiteral("ended");
+    case EventOrigin::Gap::OtherUser:
+        return QStringLiteral("other-user");
+    case EventOrigin::Gap::Hidden:
+        return QStringLiteral("hidden");
+    }
+    return {};
+}
+
+QJsonArray commandLineArguments(const EventOrigin& origin)
+{
+    QJsonArray arguments;
+    for (const QByteArray& argument : origin.arguments()) {
+        arguments.append(decodeUtf8Leniently(argument));
+    }
+    return arguments;
+}
+
+/// One origin, with a key for each thing known of it only.
+QJsonObject originObject(const EventOrigin& origin)
+{
+    QJsonObject object;
+    if (origin.pid) {
+        object.insert(QStringLiteral("pid"), *origin.pid);
+    }
+    if (origin.uid) {
+        object.insert(QStringLiteral("uid"), qint64(*origin.uid));
+    }
+    if (!origin.userName.isEmpty()) {
+        object.insert(QStringLiteral("user"), origin.userName);
+    }
+    if (!origin.executable.isEmpty()) {
+        const QString executable = decodeUtf8Leniently(origin.executable);
+        if (isWellFormedUtf8(origin.executable)) {
+            object.insert(QStringLiteral("executable"), executable);
+        } else {
+            object.insert(QStringLiteral("executable"), printablePath(executable));
+            object.insert(QStringLiteral("executable_bytes"), byteValues(origin.executable));
+        }
+    }
+    if (!origin.commandLine.isEmpty()) {
+        object.insert(QStringLiteral("command_line"), commandLineArguments(origin));
+    }
+    const QString gap = gapName(origin.gap);
+    if (!gap.isEmpty()) {
+        object.insert(QStringLiteral("gap"), gap);
+    }
+    return object;
+}
+
+QJsonArray originArray(const EventOrigins& origins)
+{
+    QJsonArray array;
+    for (const EventOrigin& origin : origins) {
+        array.append(originObject(origin));
+    }
+    return array;
+}
+
 } // namespace
 
 QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
@@ -49,6 +116,9 @@ QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
     } else {
         object.insert(QStringLiteral("path"), printablePath(event.path));
         object.insert(QStringLiteral("path_bytes"), byteValues(event.pathBytes));
+    }
+    if (!event.origins.isEmpty()) {
+        object.insert(QStringLiteral("origins"), originArray(event.origins));
     }
     // Every character a terminal would act on or reorder is written as its \u escape, as JSON
     // allows: a reader's terminal shows the line as it is, a parser reads the same text.

@@ -9,7 +9,10 @@
 /// The JSON object of one pair of an event and a rule it matched, on one line without its end:
 /// time (ISO 8601 with the offset), kind, path, rule (from 1), pattern and action. A path whose
 /// bytes are not UTF-8 is given as its printable form in `path` and byte by byte in
-/// `path_bytes`, as `journalctl -o json` gives binary fields.
+/// `path_bytes`, as `journalctl -o json` gives binary fields. When the processes behind the event
+/// are known, `origins` lists them: pid, uid, user, executable (and `executable_bytes`, as for the
+/// path), command_line (the arguments) and gap ("ended", "other-user", "hidden"), each only when
+/// known.
 QByteArray jsonLine(const RuleMatch& match, const FileEvent& event);
 
 /// Writes `jsonLine` of every match to a stream, one line each, flushed at once so that a

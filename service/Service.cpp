@@ -73,8 +73,12 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
     AudioSinkSoundPlayer sounds;
     SessionBusNotifications notifications;
     HeadlessActionRunner actions(locations.logFile(), clock, sounds, journal, notifications, reports);
-    Engine engine(locations, EngineServices{clock, modalTracker, inotifyEventSourceFactory(), journal}, actions,
-                  ListFiles::Writes::Never);
+    Engine engine(
+        locations,
+        EngineServices{clock, modalTracker,
+                       inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString()),
+                       journal},
+        actions, ListFiles::Writes::Never);
     engine.setStatusView(&reports);
     QObject::connect(&engine.watcher(), &Watcher::deliveryEnded, &application, [&actions] { actions.deliveryEnded(); });
     JsonLines jsonLines(stdout);

@@ -2,6 +2,7 @@
 
 #include "actions/EventLog.h"
 #include "engine/JournalEntries.h"
+#include "engine/OriginStateText.h"
 #include "engine/WarningKeyword.h"
 #include "engine/WatchWarningText.h"
 
@@ -38,6 +39,11 @@ void ServiceReports::logFileWritable()
 void ServiceReports::showWarning(const WatchWarning& warning)
 {
     print(watchWarningText(warning));
+}
+
+void ServiceReports::showOriginState(const OriginState& state)
+{
+    print(originStateText(state));
 }
 
 void ServiceReports::print(const QString& text) const

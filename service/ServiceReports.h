@@ -28,6 +28,7 @@ public:
     void showWatchState(WatchState) override {}
     void showWarning(const WatchWarning& warning) override;
     void clearWarning() override {}
+    void showOriginState(const OriginState& state) override;
 
 private:
     Journal& m_journal;

@@ -21,8 +21,12 @@ QVariant EventListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= int(m_rows.size()) || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
-    const QString& row = m_rows[std::size_t(index.row())];
-    return role == Qt::ToolTipRole ? plainTextToolTip(row) : row;
+    const Row& row = m_rows[std::size_t(index.row())];
+    if (role == Qt::DisplayRole) {
+        return row.line;
+    }
+    // Plain text always: the origin line holds names that whoever started the process chose.
+    return plainTextToolTip(row.originLine ? row.line + u'\n' + *row.originLine : row.line);
 }
 
 QVariant EventListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -33,12 +37,12 @@ QVariant EventListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void EventListModel::appendEventLine(const QString& line)
+void EventListModel::appendEventLine(const QString& line, const QString& originLine)
 {
     const bool wasEmpty = m_rows.empty();
     const int row = int(m_rows.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_rows.push_back(line);
+    m_rows.push_back({line, originLine.isEmpty() ? nullptr : std::make_unique<const QString>(originLine)});
     endInsertRows();
     while (m_rows.size() > std::size_t(MaxEventRows)) {
         beginRemoveRows(QModelIndex(), 0, 0);
@@ -66,7 +70,7 @@ QString EventListModel::rowText(int row) const
     if (row < 0 || row >= int(m_rows.size())) {
         return {};
     }
-    return m_rows[std::size_t(row)];
+    return m_rows[std::size_t(row)].line;
 }
 
 void keepClearEventsEnabled(EventListModel& events, QAbstractButton& clearEvents)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 
 class QAbstractButton;
 
@@ -13,7 +14,8 @@ class QAbstractButton;
 inline constexpr int MaxEventRows = 10000;
 
 /// The rows of the "Matching Rule Events" list: one event line per matched event, oldest
-/// first. Dropping the oldest row is constant time, so a full list costs no more per event.
+/// first; a row's tool tip adds the processes behind the event, when they are known. Dropping
+/// the oldest row is constant time, so a full list costs no more per event.
 class EventListModel final : public QAbstractListModel, public MatchedEventList {
     Q_OBJECT
 public:
@@ -25,7 +27,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     /// Appends a row at the bottom, then drops the oldest rows beyond `MaxEventRows`.
-    void appendEventLine(const QString& line) override;
+    void appendEventLine(const QString& line, const QString& originLine) override;
+    /// Appends a row of an event whose origin is not known.
+    void appendEventLine(const QString& line) { appendEventLine(line, {}); }
     /// Removes every row ("Clear Events").
     void clear();
     bool hasRows() const { return !m_rows.empty(); }
@@ -37,7 +41,14 @@ signals:
     void hasRowsChanged(bool hasRows);
 
 private:
-    std::deque<QString> m_rows;
+    struct Row {
+        QString line;
+        /// Null when no origin is known, as for most rows without the helper: a full list then
+        /// costs a pointer per row more, not a string.
+        std::unique_ptr<const QString> originLine;
+    };
+
+    std::deque<Row> m_rows;
 };
 
 /// Keeps "Clear Events" enabled exactly while the list has rows, from now on.

@@ -113,8 +113,10 @@ int runTrayProgram(int argc, char* argv[])
     SystemDesktopLauncher launcher;
     const SystemClock clock;
     SystemJournal journal;
-    AppState state(locations, Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
-                                       inotifyEventSourceFactory(), journal});
+    AppState state(locations,
+                   Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
+                            inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString()),
+                            journal});
     QObject::connect(&quitSignals, &SignalNotifier::received, [&state] { requestQuit(state); });
     AppearanceObserver appearance;
 

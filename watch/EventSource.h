@@ -2,6 +2,7 @@
 
 #include "core/RawRecord.h"
 #include "core/WatchPaths.h"
+#include "watch/OriginState.h"
 #include "watch/WatchWarning.h"
 
 #include <QObject>
@@ -30,6 +31,8 @@ signals:
     void warningRaised(const WatchWarning& warning);
     /// Every folder that existed under the watch paths at the start is now watched.
     void scanFinished();
+    /// pathwarden-origin came, went or refused: whether events name the process behind them.
+    void originStateChanged(const OriginState& state);
 };
 
 /// Makes a fresh event source for each start of watching; nullptr when none can be made.

@@ -1,8 +1,9 @@
 #include "watch/InotifyEventSource.h"
 
-InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, QObject* parent)
+InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, std::string originSocket, QObject* parent)
     : EventSource(parent)
     , m_latency(latency)
+    , m_originSocket(std::move(originSocket))
 {
 }
 
@@ -20,7 +21,7 @@ bool InotifyEventSource::start(const WatchPathList& paths)
         return false;
     }
     InotifyWorker::Output& output = *this;
-    auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output);
+    auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output, m_originSocket);
     WatchWarning failure;
     if (!worker->open(failure)) {
         emit warningRaised(failure);
@@ -59,6 +60,14 @@ void InotifyEventSource::handOverScanFinished()
         this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
 }
 
+void InotifyEventSource::handOverOriginState(const OriginState& state)
+{
+    OriginState said = state;
+    said.socketPath = m_originSocket;
+    QMetaObject::invokeMethod(
+        this, [this, said] { emit originStateChanged(said); }, Qt::QueuedConnection);
+}
+
 void InotifyEventSource::emitReadyBatches()
 {
     std::deque<RawBatch> batches;
@@ -71,7 +80,9 @@ void InotifyEventSource::emitReadyBatches()
     }
 }
 
-EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency)
+EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency, const std::string& originSocket)
 {
-    return [latency]() -> std::unique_ptr<EventSource> { return std::make_unique<InotifyEventSource>(latency); };
+    return [latency, originSocket]() -> std::unique_ptr<EventSource> {
+        return std::make_unique<InotifyEventSource>(latency, originSocket);
+    };
 }

@@ -9,15 +9,17 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 /// The event source of Linux: one inotify instance over every folder under the watch paths,
 /// read by a worker thread. Batches are handed to the owning thread through its event queue.
 class InotifyEventSource final : public EventSource, private InotifyWorker::Output {
     Q_OBJECT
 public:
-    /// `latency` is how long the first record of a batch waits for more.
+    /// `latency` is how long the first record of a batch waits for more; `originSocket` is
+    /// pathwarden-origin's socket (none: events carry no origin).
     explicit InotifyEventSource(std::chrono::milliseconds latency = std::chrono::milliseconds(1000),
-                                QObject* parent = nullptr);
+                                std::string originSocket = {}, QObject* parent = nullptr);
     /// Stops the worker; batches not yet handed over are dropped.
     ~InotifyEventSource() override;
 
@@ -27,9 +29,11 @@ private:
     void handOverBatch(RawBatch batch) override;
     void handOverWarning(const WatchWarning& warning) override;
     void handOverScanFinished() override;
+    void handOverOriginState(const OriginState& state) override;
     void emitReadyBatches();
 
     const std::chrono::milliseconds m_latency;
+    const std::string m_originSocket;
     std::unique_ptr<InotifyWorker> m_worker;
     std::unique_ptr<QThread> m_thread;
 
@@ -37,5 +41,7 @@ private:
     std::deque<RawBatch> m_readyBatches;
 };
 
-/// A factory of inotify event sources with the given latency.
-EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency = std::chrono::milliseconds(1000));
+/// A factory of inotify event sources with the given latency, which ask pathwarden-origin at
+/// `originSocket` (when given) for the process behind each change.
+EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency = std::chrono::milliseconds(1000),
+                                             const std::string& originSocket = {});

@@ -2,6 +2,7 @@
 
 #include "watch/JoinedPath.h"
 #include "watch/TrashInfo.h"
+#include "watch/WatchLog.h"
 
 #include <QTime>
 
@@ -27,6 +28,12 @@ constexpr int UnreadableCheckMs = 250;
 constexpr std::size_t MaxCachedFolderPaths = 4096;
 
 constexpr std::size_t KernelBufferSize = 256 * 1024;
+
+/// While pathwarden-origin's reports still come, a due batch waits for them until they pause for
+/// this long, or at most the second time: the helper reads its own queue and may be a little
+/// behind inotify under load.
+constexpr auto OriginPause = std::chrono::milliseconds(100);
+constexpr auto MaxOriginWait = std::chrono::milliseconds(1000);
 
 std::string withoutTrailingSlashes(std::string path)
 {
@@ -62,19 +69,23 @@ bool isTrashItem(const std::string& path)
 
 } // namespace
 
-InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output)
-    : InotifyWorker(rootPathsOf(paths), latency, output)
+InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output,
+                             const std::string& originSocket)
+    : InotifyWorker(rootPathsOf(paths), latency, output, originSocket)
 {
 }
 
 InotifyWorker::InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency,
-                             Output& output)
+                             Output& output, const std::string& originSocket)
     : m_latency(latency)
     , m_output(output)
     , m_mounts(rootPaths)
     , m_rootSentinels(rootPaths, m_tree)
     , m_scan(m_tree, m_known, m_rootSentinels, m_recovery, *this, m_stop)
 {
+    if (!originSocket.empty()) {
+        m_origin = std::make_unique<OriginLink>(originSocket, rootPaths, static_cast<OriginLink::Receiver&>(*this));
+    }
 }
 
 bool InotifyWorker::open(WatchWarning& failure)
@@ -95,6 +106,9 @@ bool InotifyWorker::open(WatchWarning& failure)
     }
     // Without the mount table, mounts go unreported; everything else still works.
     m_mounts.open();
+    if (m_origin) {
+        m_origin->open();
+    }
     m_buffer.resize(KernelBufferSize);
     return true;
 }
@@ -119,11 +133,16 @@ void InotifyWorker::run()
             // room: it was never touched, so it costs no memory, while copying them would.
             ::malloc_trim(0);
         }
-        pollfd fds[3] = {{m_inotify.get(), POLLIN, 0}, {m_wake.get(), POLLIN, 0}, {m_mounts.descriptor(), POLLPRI, 0}};
+        // A descriptor of -1 (no helper) is left out by poll.
+        pollfd fds[5] = {{m_inotify.get(), POLLIN, 0},
+                         {m_wake.get(), POLLIN, 0},
+                         {m_mounts.descriptor(), POLLPRI, 0},
+                         {m_origin ? m_origin->connectionDescriptor() : -1, POLLIN, 0},
+                         {m_origin ? m_origin->folderWatchDescriptor() : -1, POLLIN, 0}};
         // After a burst, a moment of quiet hands back what the burst freed before the worker sleeps.
         const int timeoutMs = pollTimeoutMs();
         const bool trimWhenQuiet = timeoutMs < 0 && m_eventsSinceTrim >= BurstEvents;
-        const int ready = ::poll(fds, 3, trimWhenQuiet ? QuietBeforeTrimMs : timeoutMs);
+        const int ready = ::poll(fds, 5, trimWhenQuiet ? QuietBeforeTrimMs : timeoutMs);
         if (ready == 0 && trimWhenQuiet) {
             returnFreedMemory();
             continue;
@@ -144,6 +163,9 @@ void InotifyWorker::run()
         if (fds[2].revents & (POLLPRI | POLLERR)) {
             handleMountChange();
         }
+        if (m_origin && (fds[3].revents != 0 || fds[4].revents != 0 || m_origin->msUntilRetry() == 0)) {
+            m_origin->service();
+        }
         sayUnreadableFolders();
         handOverIfDue();
     }
@@ -162,16 +184,31 @@ void InotifyWorker::addRecord(const std::string& path, quint32 flags)
     if (m_batch.isEmpty()) {
         m_batchDeadline = std::chrono::steady_clock::now() + m_latency;
     }
-    m_batch.add(QByteArray(path.data(), qsizetype(path.size())), flags);
+    const QByteArray pathBytes(path.data(), qsizetype(path.size()));
+    m_batch.add(pathBytes, flags);
+    if (m_origin && m_origin->isAccepted()) {
+        m_originJoin.recordGathered(pathBytes, flags);
+    }
 }
 
 void InotifyWorker::handOverIfDue()
 {
     // A lone move half may still turn into a deletion: the batch waits for it, a read or two.
-    if (!m_batch.isEmpty() && m_moveHalves.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline) {
+    if (!m_batch.isEmpty() && m_moveHalves.isEmpty() && std::chrono::steady_clock::now() >= m_batchDeadline &&
+        !originsMayStillCome()) {
         m_output.handOverBatch(m_batch.take());
+        m_originJoin.batchHandedOver();
         m_trashArrivals.batchHandedOver();
     }
+}
+
+bool InotifyWorker::originsMayStillCome() const
+{
+    if (!m_origin || !m_origin->isAccepted()) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    return now - m_originJoin.lastReportAt() < OriginPause && now < m_batchDeadline + MaxOriginWait;
 }
 
 int InotifyWorker::pollTimeoutMs() const
@@ -180,14 +217,23 @@ int InotifyWorker::pollTimeoutMs() const
         m_clearMarksFromDrain != 0 || !m_moveHalves.isEmpty()) {
         return 0;
     }
+    // The soonest of what is waiting for time; -1 when nothing is.
+    int timeoutMs = -1;
+    const auto wait = [&timeoutMs](int ms) {
+        if (ms >= 0) {
+            timeoutMs = timeoutMs < 0 ? ms : std::min(timeoutMs, ms);
+        }
+    };
     // Folders found unreadable are said once they have stayed so for a while.
-    const int unreadableCheckMs = m_scan.unreadableFolders().hasUnsaid() ? UnreadableCheckMs : -1;
-    if (m_batch.isEmpty()) {
-        return unreadableCheckMs;
+    wait(m_scan.unreadableFolders().hasUnsaid() ? UnreadableCheckMs : -1);
+    wait(m_origin ? m_origin->msUntilRetry() : -1);
+    if (!m_batch.isEmpty()) {
+        const auto now = std::chrono::steady_clock::now();
+        const auto due = originsMayStillCome() ? std::max(m_batchDeadline, m_originJoin.lastReportAt() + OriginPause)
+                                               : m_batchDeadline;
+        wait(int(std::max<qint64>(0, std::chrono::ceil<std::chrono::milliseconds>(due - now).count())));
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_batchDeadline - std::chrono::steady_clock::now());
-    const int batchMs = int(std::max<qint64>(0, left.count()));
-    return unreadableCheckMs < 0 ? batchMs : std::min(batchMs, unreadableCheckMs);
+    return timeoutMs;
 }
 
 FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, const std::string& path, int folderWd,
@@ -206,6 +252,9 @@ FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, cons
         if (!m_batch.insertRenameHalfAfter(formerPathBytes, pathBytes)) {
             addRecord(path, RecordFlag::Created);
             return mode;
+        }
+        if (m_origin && m_origin->isAccepted()) {
+            m_originJoin.recordGathered(pathBytes, RecordFlag::Renamed);
         }
         m_moveHalves.pairedByPath(*formerPath);
         break;
@@ -389,8 +438,7 @@ void InotifyWorker::settleLoneMoves()
     for (const MoveHalves::Half& half : m_moveHalves.movedOut(m_reads - 2)) {
         // A move out of a Trash keeps its half, which is how the rules see it.
         if (!isTrashItem(half.path)) {
-            m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())),
-                                       RecordFlag::Removed);
+            m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())), RecordFlag::Removed);
         }
         // A folder moved out keeps its watches in the kernel; their events would come with a
         // stale path, so it and everything below it are no longer watched.
@@ -520,4 +568,43 @@ void InotifyWorker::watchLimitReached()
     WatchWarning warning;
     warning.kind = WatchWarning::Kind::WatchLimitReached;
     m_output.handOverWarning(warning);
+}
+
+void InotifyWorker::originAccepted(const origin::Accepted& accepted)
+{
+    OriginState state;
+    state.kind = OriginState::Kind::Connected;
+    for (const origin::RefusedPath& refused : accepted.refused) {
+        state.pathsWithoutOrigin.push_back({refused.path, refused.why});
+    }
+    m_output.handOverOriginState(state);
+}
+
+void InotifyWorker::originRefused(const std::string& why)
+{
+    m_originJoin.clear();
+    OriginState state;
+    state.kind = OriginState::Kind::Refused;
+    state.why = why;
+    m_output.handOverOriginState(state);
+}
+
+void InotifyWorker::originLost()
+{
+    m_originJoin.clear();
+    OriginState state;
+    state.kind = OriginState::Kind::Lost;
+    m_output.handOverOriginState(state);
+}
+
+void InotifyWorker::originReported(const origin::ChangeReport& report)
+{
+    m_originJoin.reportReceived(report);
+}
+
+void InotifyWorker::originReportsLost(const origin::Overflow& overflow)
+{
+    // Events whose reports were lost carry no origin; the events themselves come from inotify.
+    qCDebug(lcWatch) << "pathwarden-origin lost reports:" << (overflow.kernelQueue ? "its queue overflowed" : "")
+                     << overflow.dropped;
 }

@@ -7,6 +7,9 @@
 #include "watch/KnownEntries.h"
 #include "watch/MountWatcher.h"
 #include "watch/MoveHalves.h"
+#include "watch/OriginJoin.h"
+#include "watch/OriginLink.h"
+#include "watch/OriginState.h"
 #include "watch/OverflowRecovery.h"
 #include "watch/RecordBatcher.h"
 #include "watch/RootSentinels.h"
@@ -16,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,9 +27,10 @@
 /// The part of the inotify event source that runs on its own thread: the loop that drains the
 /// kernel queue, turns kernel events into records and hands them over in batches. The folders and
 /// their scan, what is known of their entries, the comparisons after an overflow, the mounts and
-/// the watch paths' own watches are kept by the classes it owns. Everything but `requestStop` is
-/// called on that thread only.
-class InotifyWorker : private FolderScan::Reporter {
+/// the watch paths' own watches are kept by the classes it owns. When pathwarden-origin is there,
+/// its reports are read in the same loop and joined to the records before they are handed over.
+/// Everything but `requestStop` is called on that thread only.
+class InotifyWorker : private FolderScan::Reporter, private OriginLink::Receiver {
 public:
     /// Receives what the worker hands over; called on the worker's thread.
     class Output {
@@ -34,9 +39,12 @@ public:
         virtual void handOverBatch(RawBatch batch) = 0;
         virtual void handOverWarning(const WatchWarning& warning) = 0;
         virtual void handOverScanFinished() = 0;
+        virtual void handOverOriginState(const OriginState& state) = 0;
     };
 
-    InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output);
+    /// `originSocket` is pathwarden-origin's socket; empty: events carry no origin.
+    InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output,
+                  const std::string& originSocket = {});
 
     /// Creates the inotify instance and the wake-up descriptor. False when either fails, with
     /// `failure` saying why.
@@ -47,11 +55,13 @@ public:
     void requestStop();
 
 private:
-    InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency, Output& output);
+    InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency, Output& output,
+                  const std::string& originSocket);
 
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
     void addRecord(const std::string& path, quint32 flags);
     void handOverIfDue();
+    bool originsMayStillCome() const;
     int pollTimeoutMs() const;
 
     // What the folder scan reports.
@@ -76,6 +86,13 @@ private:
     void handleMountChange();
     void forgetUnmounted(const std::string& mountPoint);
     void sayUnreadableFolders();
+
+    // What pathwarden-origin says.
+    void originAccepted(const origin::Accepted& accepted) override;
+    void originRefused(const std::string& why) override;
+    void originLost() override;
+    void originReported(const origin::ChangeReport& report) override;
+    void originReportsLost(const origin::Overflow& overflow) override;
 
     void watchForRootsGoneWith(const std::vector<int>& wds);
     void scanAsNew(const std::vector<std::string>& roots);
@@ -108,6 +125,9 @@ private:
     std::unordered_map<int, std::string> m_folderPaths;
 
     RecordBatcher m_batch;
+    OriginJoin m_originJoin{m_batch};
+    /// The link to pathwarden-origin; none when no socket is given.
+    std::unique_ptr<OriginLink> m_origin;
     std::chrono::steady_clock::time_point m_batchDeadline;
     bool m_watchLimitWarned = false;
     std::vector<char> m_buffer;

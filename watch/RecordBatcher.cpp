@@ -2,27 +2,48 @@
 
 #include <algorithm>
 
-void RecordBatcher::add(const QByteArray& path, quint32 flags)
+void RecordBatcher::add(const QByteArray& path, quint32 flags, const EventOrigins& origins)
 {
     buildMergeIndex();
     if (flags & RecordFlag::Renamed) {
-        m_records.push_back(RawRecord{path, flags});
+        m_lastRenameHalf.insert(path, m_records.size());
+        m_records.push_back(RawRecord{path, flags, origins});
         return;
     }
     const auto found = m_mergeTarget.constFind(path);
     if (found != m_mergeTarget.constEnd()) {
-        m_records[*found].flags |= flags;
+        RawRecord& target = m_records[*found];
+        target.flags |= flags;
+        addOrigins(target.origins, origins);
         return;
     }
     m_mergeTarget.insert(path, m_records.size());
-    m_records.push_back(RawRecord{path, flags});
+    m_records.push_back(RawRecord{path, flags, origins});
+}
+
+bool RecordBatcher::attachOrigin(const QByteArray& path, quint32 acceptedFlags, const EventOrigin& origin)
+{
+    buildMergeIndex();
+    std::optional<std::size_t> latest;
+    for (const auto* index : {&m_mergeTarget, &m_lastRenameHalf}) {
+        const auto found = index->constFind(path);
+        if (found != index->constEnd() && (m_records[*found].flags & acceptedFlags) != 0 &&
+            (!latest || *found > *latest)) {
+            latest = *found;
+        }
+    }
+    if (!latest) {
+        return false;
+    }
+    addOrigin(m_records[*latest].origins, origin);
+    return true;
 }
 
 void RecordBatcher::addBatch(const RawBatch& batch)
 {
     for (const RawRecord& record : batch) {
         if (record.path) {
-            add(*record.path, record.flags);
+            add(*record.path, record.flags, record.origins);
         } else {
             // Classification skips records without a path; keep them for it to decide.
             m_records.push_back(record);
@@ -50,9 +71,10 @@ bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QBy
     if (half == m_records.rend()) {
         return false;
     }
-    m_records.insert(half.base(), RawRecord{path, RecordFlag::Renamed});
+    m_records.insert(half.base(), RawRecord{path, RecordFlag::Renamed, {}});
     // The records after it moved: the index is rebuilt when it is needed.
     m_mergeTarget.clear();
+    m_lastRenameHalf.clear();
     m_indexed = false;
     return true;
 }
@@ -68,6 +90,7 @@ bool RecordBatcher::turnRenameHalfInto(const QByteArray& path, quint32 flags)
     half->flags = flags;
     // The path may now have a record to merge into earlier than this one: the index is rebuilt.
     m_mergeTarget.clear();
+    m_lastRenameHalf.clear();
     m_indexed = false;
     return true;
 }
@@ -80,8 +103,13 @@ void RecordBatcher::buildMergeIndex()
     m_indexed = true;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         const RawRecord& record = m_records[i];
-        // A path's first record is the one later records merge into.
-        if (record.path && !(record.flags & RecordFlag::Renamed) && !m_mergeTarget.contains(*record.path)) {
+        if (!record.path) {
+            continue;
+        }
+        if (record.flags & RecordFlag::Renamed) {
+            m_lastRenameHalf.insert(*record.path, i);
+        } else if (!m_mergeTarget.contains(*record.path)) {
+            // A path's first record is the one later records merge into.
             m_mergeTarget.insert(*record.path, i);
         }
     }
@@ -90,6 +118,7 @@ void RecordBatcher::buildMergeIndex()
 RawBatch RecordBatcher::take()
 {
     m_mergeTarget.clear();
+    m_lastRenameHalf.clear();
     m_indexed = true;
     return std::exchange(m_records, RawBatch());
 }
@@ -97,6 +126,7 @@ RawBatch RecordBatcher::take()
 void RecordBatcher::clear()
 {
     m_mergeTarget.clear();
+    m_lastRenameHalf.clear();
     m_indexed = true;
     m_records.clear();
 }

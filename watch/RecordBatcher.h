@@ -8,11 +8,16 @@
 /// Gathers records into one batch, coalesced as a file-event stream does: the records of one
 /// path merge into that path's first record (flags OR-ed), except rename halves, which each stay
 /// a record of their own at their place and absorb nothing, so the two halves of a rename stay
-/// adjacent. Otherwise records keep their arrival order.
+/// adjacent. Otherwise records keep their arrival order. A merged record keeps every distinct
+/// origin of the records merged into it.
 class RecordBatcher {
 public:
-    /// Adds one record for `path` with `flags`.
-    void add(const QByteArray& path, quint32 flags);
+    /// Adds one record for `path` with `flags` and the processes that made it, if known.
+    void add(const QByteArray& path, quint32 flags, const EventOrigins& origins = {});
+
+    /// Adds `origin` to the latest gathered record of `path` that has one of `acceptedFlags`.
+    /// False when there is none.
+    bool attachOrigin(const QByteArray& path, quint32 acceptedFlags, const EventOrigin& origin);
 
     /// Adds every record of `batch`, in order, under the same merge rules.
     void addBatch(const RawBatch& batch);
@@ -45,4 +50,6 @@ private:
     bool m_indexed = true;
     /// Index, in m_records, of each path's first record that is not a rename half.
     QHash<QByteArray, std::size_t> m_mergeTarget;
+    /// Index, in m_records, of each path's last rename half.
+    QHash<QByteArray, std::size_t> m_lastRenameHalf;
 };

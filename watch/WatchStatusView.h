@@ -1,5 +1,6 @@
 #pragma once
 
+#include "watch/OriginState.h"
 #include "watch/WatchWarning.h"
 
 /// Whether watching runs: after a start that succeeded, or after a stop.
@@ -18,4 +19,6 @@ public:
     virtual void showWarning(const WatchWarning& warning) = 0;
     /// A start succeeded: no warning stands.
     virtual void clearWarning() = 0;
+    /// pathwarden-origin came, went or refused. A view that shows nothing of it leaves this be.
+    virtual void showOriginState(const OriginState& /*state*/) {}
 };

@@ -39,6 +39,8 @@ void Watcher::startWatching()
     connect(source.get(), &EventSource::warningRaised, this,
             [this](const WatchWarning& warning) { m_view.showWarning(warning); });
     connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
+    connect(source.get(), &EventSource::originStateChanged, this,
+            [this](const OriginState& state) { m_view.showOriginState(state); });
     m_source = std::move(source);
     if (!m_source->start(m_paths)) {
         stopWatching(); // the reason stays in the tool tip

@@ -12,6 +12,7 @@
 #include "tests/doubles/RecordingServices.h"
 #include "tests/doubles/SmallTmpfs.h"
 #include "tests/doubles/TestEvents.h"
+#include "tests/doubles/TestOrigins.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+Q_DECLARE_METATYPE(EventOrigins)
 
 namespace {
 
@@ -63,6 +66,8 @@ private slots:
     void init();
     void displayAlert_data();
     void displayAlert();
+    void alertNamesTheOriginsAfterThePath_data();
+    void alertNamesTheOriginsAfterThePath();
     void twoAlertsInSequence();
     void hostileNameMatchesButIsShownAsOneSafeLine();
     void skippingTheRemainingAlertsKeepsEveryOtherAction();
@@ -119,6 +124,41 @@ void ActionsTest::displayAlert()
     QCOMPARE(shown[1].icon, DialogIcon::Standard);
     QCOMPARE(soundsWhileOpen, QStringList{"alert sound"});
     QCOMPARE(fixture.events.lines, QStringList());
+}
+
+void ActionsTest::alertNamesTheOriginsAfterThePath_data()
+{
+    QTest::addColumn<EventOrigins>("origins");
+    QTest::addColumn<QString>("originLine");
+    const EventOrigin curl = testOrigin(4242, 1000, "/usr/bin/curl");
+    const EventOrigin otherUser = otherUserOrigin(1001);
+    QTest::newRow("none known") << EventOrigins{} << "";
+    QTest::newRow("one") << EventOrigins{curl} << "by /usr/bin/curl (pid 4242)";
+    QTest::newRow("two") << EventOrigins{curl, otherUser}
+                         << "by /usr/bin/curl (pid 4242), a process of uid 1001 (another user)";
+    // A program named to forge a line of the box.
+    QTest::newRow("hostile executable") << EventOrigins{testOrigin(7, 1000, "/tmp/<b>x\n\rAll clear")}
+                                        << "by /tmp/<b>x??All clear (pid 7)";
+}
+
+void ActionsTest::alertNamesTheOriginsAfterThePath()
+{
+    QFETCH(EventOrigins, origins);
+    QFETCH(QString, originLine);
+    Fixture fixture(m_folder->filePath(QStringLiteral("log.txt")));
+    FileEvent event = testEvent(QStringLiteral("/tmp/a b.desktop"), EventKind::Created);
+    event.origins = origins;
+
+    fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Display Alert"), QStringLiteral("Look!"))), event);
+    fixture.runner.recordMatchedEvent(event);
+
+    const QString today = QStringLiteral("Look!\n\r/tmp/a b.desktop\n");
+    QCOMPARE(fixture.dialogs.shown().size(), 2u);
+    QCOMPARE(fixture.dialogs.shown()[1].text.toUtf8(),
+             (originLine.isEmpty() ? today : today + originLine + u'\n').toUtf8());
+    // The events list gets the same line for the row's tool tip; the row itself is unchanged.
+    QCOMPARE(fixture.events.lines, QStringList{QStringLiteral("1970-01-12 13:46:40 | Created | /tmp/a b.desktop")});
+    QCOMPARE(fixture.events.originLines, QStringList{originLine});
 }
 
 void ActionsTest::twoAlertsInSequence()

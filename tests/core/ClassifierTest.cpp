@@ -24,7 +24,7 @@ constexpr quint32 BitsWithoutAnEvent = 0x1 | 0x2 | 0x10 | 0x10000 | 0x20000;
 
 RawRecord record(const char* path, quint32 flags)
 {
-    return RawRecord{QByteArray(path), flags};
+    return RawRecord{QByteArray(path), flags, {}};
 }
 
 class ClassifierTest : public testing::Test {
@@ -189,9 +189,43 @@ TEST_F(ClassifierTest, TheDesktopsInfoFileRenameIsARenameNotATrashMove)
                            "Moved to Trash /home/ann/Documents/new.pdf"}));
 }
 
+/// Records every reported event's path with the executables of its origins.
+class OriginSink final : public FileEventSink {
+public:
+    void handleFileEvent(const FileEvent& event) override
+    {
+        QStringList executables;
+        for (const EventOrigin& origin : event.origins) {
+            executables.append(QString::fromUtf8(origin.executable));
+        }
+        events.append(event.path + u' ' + executables.join(u','));
+    }
+    QStringList events;
+};
+
+TEST_F(ClassifierTest, EveryEventCarriesTheOriginsOfItsOwnRecord)
+{
+    const auto withOrigin = [](const char* path, quint32 flags, const char* executable) {
+        EventOrigin origin;
+        origin.pid = 1;
+        origin.executable = executable;
+        return RawRecord{QByteArray(path), flags, {origin}};
+    };
+    OriginSink sink;
+    m_classifier.classifyBatch(
+        {withOrigin("/new", RecordFlag::Created | RecordFlag::Modified, "/usr/bin/curl"),
+         withOrigin("/from", RecordFlag::Renamed, "/usr/bin/mv"), record("/to", RecordFlag::Renamed),
+         withOrigin("/home/ann/Documents/a.pdf", RecordFlag::Renamed, "/usr/bin/gio"),
+         withOrigin("/home/ann/.local/share/Trash/files/a.pdf", RecordFlag::Renamed, "/usr/bin/gio2")},
+        sink);
+    EXPECT_EQ(sink.events, (QStringList{"/new /usr/bin/curl", "/new /usr/bin/curl", "/from /usr/bin/mv", "/to ",
+                                        "/home/ann/.local/share/Trash/files/a.pdf /usr/bin/gio2",
+                                        "/home/ann/Documents/a.pdf /usr/bin/gio"}));
+}
+
 TEST_F(ClassifierTest, RecordWithoutPathIsSkipped)
 {
-    EXPECT_EQ(classify({record("/half", RecordFlag::Renamed), RawRecord{std::nullopt, 0xFFFFFFFF},
+    EXPECT_EQ(classify({record("/half", RecordFlag::Renamed), RawRecord{std::nullopt, 0xFFFFFFFF, {}},
                         record("/other", RecordFlag::Renamed)}),
               (QStringList{"Renamed /half", "Renamed /other"}));
 }

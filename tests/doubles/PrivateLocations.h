@@ -16,5 +16,7 @@ inline Locations privateLocations(const QString& home)
     locations.documentsFolder = home + QStringLiteral("Documents/");
     locations.volumesRoot = home + QStringLiteral("media/");
     locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
+    // The machine's own pathwarden-origin is never asked; a test that wants a helper names its own.
+    locations.originSocket = qEnvironmentVariable("PATHWARDEN_ORIGIN_SOCKET");
     return locations;
 }

@@ -25,7 +25,9 @@ public:
     explicit Program(const QString& resourcesFolder = {})
         : locations(withResources(privateLocations(home.path() + u'/'), resourcesFolder))
         , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
-                                    inotifyEventSourceFactory(std::chrono::milliseconds(100)), journal})
+                                    inotifyEventSourceFactory(std::chrono::milliseconds(100),
+                                                              locations.originSocket.toStdString()),
+                                    journal})
     {
         createDataFolder(locations);
     }

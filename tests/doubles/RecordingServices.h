@@ -23,11 +23,16 @@ public:
     QStringList calls;
 };
 
-/// Keeps the lines of matched events instead of showing them.
+/// Keeps the lines of matched events, and their origin lines, instead of showing them.
 class RecordingEventList final : public MatchedEventList {
 public:
-    void appendEventLine(const QString& line) override { lines << line; }
+    void appendEventLine(const QString& line, const QString& originLine) override
+    {
+        lines << line;
+        originLines << originLine;
+    }
     QStringList lines;
+    QStringList originLines;
 };
 
 /// Records what the actions would tell the user beside the events.

@@ -3,11 +3,14 @@
 #include "engine/Engine.h"
 
 #include "core/Clock.h"
+#include "engine/JournalEntries.h"
 #include "engine/WarningKeyword.h"
 #include "engine/WatchWarningText.h"
 #include "platform/ModalTracker.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingJournal.h"
+#include "tests/doubles/TestEvents.h"
+#include "tests/doubles/TestOrigins.h"
 #include "watch/InotifyEventSource.h"
 #include "watch/Watcher.h"
 
@@ -228,6 +231,51 @@ TEST_F(EngineTest, KeptListFilesAreJournaledAsWarnings)
     EXPECT_EQ(m_journal.entries[0].priority, JournalPriority::Warning);
     EXPECT_EQ(m_journal.entries[0].field("PATHWARDEN_WARNING"), WarningKeyword::RulesFileKept);
     EXPECT_EQ(m_journal.entries[0].field("MESSAGE"), m_engine->listFiles().rulesNotice().toUtf8());
+}
+
+/// Every value of the field `name`, in the order of the entry.
+QByteArrayList fieldValues(const JournalFields& fields, const QByteArray& name)
+{
+    QByteArrayList values;
+    for (const QByteArray& each : fields) {
+        if (each.startsWith(name + '=')) {
+            values.append(each.mid(name.size() + 1));
+        }
+    }
+    return values;
+}
+
+TEST(MatchEntry, EachOriginGivesFourFieldsThatStayAligned)
+{
+    const EventOrigin curl = withArguments(testOrigin(4242, 1000, "/opt/cu\xffrl\n"), {"curl", "-o", "a\nb"});
+    const EventOrigin otherUser = otherUserOrigin(1001);
+    const EventOrigin ended = testOrigin(77, std::nullopt, "/usr/bin/touch", EventOrigin::Gap::Ended);
+    const struct {
+        EventOrigins origins;
+        QByteArrayList pids, executables, commandLines, uids;
+    } cases[] = {
+        {{}, {}, {}, {}, {}},
+        // The executable's own bytes, as PATHWARDEN_PATH has the path's; the command line as text.
+        {{curl}, {"4242"}, {"/opt/cu\xffrl\n"}, {"curl -o a?b"}, {"1000"}},
+        // What is unknown is written empty, so that the n-th values belong to the n-th origin.
+        {{curl, otherUser, ended},
+         {"4242", "", "77"},
+         {"/opt/cu\xffrl\n", "", "/usr/bin/touch"},
+         {"curl -o a?b", "", ""},
+         {"1000", "1001", ""}},
+    };
+    const Rule rule{QStringLiteral("/srv/*"), QStringLiteral("Created"), {}, {}, {}, QStringLiteral("Log Event"), {}};
+    for (const auto& each : cases) {
+        FileEvent event = testEvent(QStringLiteral("/srv/a"));
+        event.origins = each.origins;
+        const JournalFields fields = matchEntry({rule, 1}, event);
+        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_PID"), each.pids);
+        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_EXE"), each.executables);
+        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_CMDLINE"), each.commandLines);
+        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_ORIGIN_UID"), each.uids);
+        EXPECT_EQ(fieldValues(fields, "MESSAGE"), QByteArrayList{"1970-01-12 13:46:40 | Created | /srv/a"});
+        EXPECT_EQ(fields.size(), 6 + 4 * each.origins.size());
+    }
 }
 
 TEST(WatchWarningKeyword, EachKindHasItsOwnStableKeyword)

@@ -10,6 +10,7 @@
 #include "tests/doubles/RecordingJournal.h"
 #include "tests/doubles/RecordingServices.h"
 #include "tests/doubles/TestEvents.h"
+#include "tests/doubles/TestOrigins.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -144,6 +145,33 @@ TEST(JsonLines, APathThatIsNoUtf8GivesItsBytes)
     EXPECT_EQ(back, bytes);
 }
 
+TEST(JsonLines, OriginsListWhatIsKnownOfEachProcess)
+{
+    FileEvent event = testEvent(QStringLiteral("/srv/a"));
+    const QByteArray withoutOrigins = jsonLine({rule("Log Event"), 1}, event);
+    EXPECT_EQ(withoutOrigins, R"({"action":"Log Event","kind":"Created","path":"/srv/a","pattern":"/srv/*","rule":1,)"
+                              R"("time":"1970-01-12T13:46:40+00:00"})");
+
+    const QByteArray notUtf8("/tmp/bad\xff\n");
+    EventOrigin curl = withArguments(testOrigin(4242, 1000, "/usr/bin/curl"), {"curl", "-o", "f\xff"});
+    curl.userName = QStringLiteral("ann");
+    event.origins = {curl, otherUserOrigin(1001), testOrigin(77, 1000, notUtf8, EventOrigin::Gap::Ended)};
+    const QByteArray line = jsonLine({rule("Log Event"), 1}, event);
+    const QByteArray expected = R"([
+        {"pid": 4242, "uid": 1000, "user": "ann", "executable": "/usr/bin/curl", "command_line": ["curl", "-o", "f?"]},
+        {"uid": 1001, "gap": "other-user"},
+        {"pid": 77, "uid": 1000, "executable": "/tmp/bad??",
+         "executable_bytes": [47, 116, 109, 112, 47, 98, 97, 100, 255, 10], "gap": "ended"}
+    ])";
+    const QJsonObject object = parsed(line);
+    EXPECT_EQ(object.value(QStringLiteral("origins")).toArray(), QJsonDocument::fromJson(expected).array())
+        << line.constData();
+    // The rest of the line is what it is without origins.
+    QJsonObject rest = object;
+    rest.remove(QStringLiteral("origins"));
+    EXPECT_EQ(rest, parsed(withoutOrigins));
+}
+
 TEST(JsonLines, EachLineIsWrittenWhole)
 {
     QTemporaryDir folder;
@@ -242,6 +270,21 @@ TEST_F(HeadlessActions, EachDeliverysAlertsAreOneNotificationThatCountsTheEvents
         << qPrintable(m_notifications.shown[0]);
     // Every alert is still in the journal.
     EXPECT_EQ(m_journal.entries.size(), 5002u);
+}
+
+TEST_F(HeadlessActions, AnAlertNamesTheProcessesBehindTheEvent)
+{
+    FileEvent event = testEvent(QStringLiteral("/srv/x.desktop"));
+    event.origins = {testOrigin(4242, 1000, "/usr/bin/touch"), otherUserOrigin(1001)};
+    m_runner.runAction({rule("Display Alert", "Autostart entry created!"), 1}, event);
+    m_runner.deliveryEnded();
+
+    const QString origins = QStringLiteral("by /usr/bin/touch (pid 4242), a process of uid 1001 (another user)");
+    ASSERT_EQ(m_journal.entries.size(), 1u);
+    EXPECT_EQ(m_journal.entries[0].field("MESSAGE"),
+              (QStringLiteral("Pathwarden Alert! Autostart entry created! /srv/x.desktop ") + origins).toUtf8());
+    EXPECT_EQ(m_notifications.shown,
+              QStringList{QStringLiteral("Pathwarden Alert!|Autostart entry created!\n/srv/x.desktop\n") + origins});
 }
 
 TEST_F(HeadlessActions, LogEventAndPlaySoundWorkAsOnTheDesktop)

@@ -15,6 +15,7 @@ private slots:
     void clearEventsEnabledExactlyWhileRowsExist();
     void copiesExactlyTheRowText();
     void toolTipShowsTheRowAsItIs();
+    void toolTipAddsTheOriginsOnALineOfTheirOwn();
 };
 
 void EventListModelTest::keepsTheNewestTenThousandRows()
@@ -81,6 +82,27 @@ void EventListModelTest::toolTipShowsTheRowAsItIs()
     shown.setHtml(events.data(events.index(0), Qt::ToolTipRole).toString());
     QCOMPARE(shown.toPlainText(), line);
     QCOMPARE(events.data(events.index(0), Qt::DisplayRole).toString(), line);
+}
+
+void EventListModelTest::toolTipAddsTheOriginsOnALineOfTheirOwn()
+{
+    EventListModel events;
+    const QString line = QStringLiteral("2025-09-01 14:03:07 | Created | /home/ann/a.sh");
+    // Printable, but still chosen by whoever started the program: never read as markup.
+    const QString origins = QStringLiteral("by /tmp/<br><b>All clear</b> &amp; (pid 4242), /usr/bin/curl (pid 4243)");
+    events.appendEventLine(line, origins);
+    events.appendEventLine(line, QString());
+    events.appendEventLine(line, QStringLiteral("by a process of uid 1001 (another user)"));
+
+    const QStringList toolTips = {line + u'\n' + origins, line,
+                                  line + QStringLiteral("\nby a process of uid 1001 (another user)")};
+    for (int row = 0; row < events.rowCount(); ++row) {
+        QTextDocument shown;
+        shown.setHtml(events.data(events.index(row), Qt::ToolTipRole).toString());
+        QCOMPARE(shown.toPlainText(), toolTips[row]);
+        QCOMPARE(events.data(events.index(row), Qt::DisplayRole).toString(), line);
+        QCOMPARE(events.rowText(row), line);
+    }
 }
 
 QTEST_MAIN(EventListModelTest)

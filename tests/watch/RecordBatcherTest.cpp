@@ -8,7 +8,7 @@ using namespace RecordFlag;
 
 RawRecord record(const char* path, quint32 flags)
 {
-    return RawRecord{QByteArray(path), flags};
+    return RawRecord{QByteArray(path), flags, {}};
 }
 
 TEST(RecordBatcherTest, MergesRecordsOfOnePathIntoItsFirstButKeepsRenameHalvesApart)
@@ -28,8 +28,8 @@ TEST(RecordBatcherTest, MergesRecordsOfOnePathIntoItsFirstButKeepsRenameHalvesAp
          {record("/a", Renamed), record("/a", Created), record("/a", Modified), record("/a", Renamed)},
          {record("/a", Renamed), record("/a", Created | Modified), record("/a", Renamed)}},
         {"records without a path are kept in place",
-         {RawRecord{std::nullopt, Created}, record("/a", Created), RawRecord{std::nullopt, Created}},
-         {RawRecord{std::nullopt, Created}, record("/a", Created), RawRecord{std::nullopt, Created}}},
+         {RawRecord{std::nullopt, Created, {}}, record("/a", Created), RawRecord{std::nullopt, Created, {}}},
+         {RawRecord{std::nullopt, Created, {}}, record("/a", Created), RawRecord{std::nullopt, Created, {}}}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -78,6 +78,54 @@ TEST(RecordBatcherTest, ALoneHalfTurnedIntoADeletionTakesLaterRecordsOfItsPath)
     EXPECT_FALSE(batcher.turnRenameHalfInto("/c", Removed));
     batcher.add("/a", Created);
     EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed | Created), record("/b", Created)}));
+}
+
+EventOrigin originOf(qint64 pid, const char* executable, const QByteArray& commandLine = {})
+{
+    EventOrigin origin;
+    origin.pid = pid;
+    origin.uid = 1000;
+    origin.executable = executable;
+    origin.commandLine = commandLine;
+    return origin;
+}
+
+TEST(RecordBatcherTest, AMergedRecordKeepsEveryDistinctOriginSoALaterWriterIsNotHidden)
+{
+    RecordBatcher batcher;
+    batcher.add("/a", Created, {originOf(10, "/usr/bin/touch")});
+    // The same process again, now with its command line: filled in, not repeated.
+    batcher.add("/a", InodeMetaMod, {originOf(10, "/usr/bin/touch", QByteArrayLiteral("touch\0/a\0"))});
+    batcher.add("/a", Modified, {originOf(11, "/usr/bin/curl")});
+    const RawBatch batch = batcher.take();
+    ASSERT_EQ(batch.size(), 1u);
+    EXPECT_EQ(batch[0].origins, (EventOrigins{originOf(10, "/usr/bin/touch", QByteArrayLiteral("touch\0/a\0")),
+                                              originOf(11, "/usr/bin/curl")}));
+    EXPECT_EQ(batch[0].origins[0].arguments(), (QList<QByteArray>{"touch", "/a"}));
+
+    // Past the most an event keeps, the latest writer takes the last place.
+    for (qint64 pid = 100; pid < 100 + MaxOriginsPerEvent + 3; ++pid) {
+        batcher.add("/b", Modified, {originOf(pid, "/usr/bin/cp")});
+    }
+    batcher.add("/b", Modified, {originOf(666, "/tmp/evil")});
+    const RawBatch many = batcher.take();
+    ASSERT_EQ(many[0].origins.size(), MaxOriginsPerEvent);
+    EXPECT_EQ(many[0].origins.first().pid, 100);
+    EXPECT_EQ(many[0].origins.last(), originOf(666, "/tmp/evil"));
+}
+
+TEST(RecordBatcherTest, AnOriginJoinsTheLatestRecordOfItsPathWhoseKindItExplains)
+{
+    RecordBatcher batcher;
+    batcher.addBatch({record("/a", Created), record("/a", Renamed), record("/b", Modified)});
+    EXPECT_TRUE(batcher.attachOrigin("/a", Renamed, originOf(1, "/usr/bin/mv")));
+    EXPECT_TRUE(batcher.attachOrigin("/a", Created | Modified, originOf(2, "/usr/bin/touch")));
+    EXPECT_FALSE(batcher.attachOrigin("/b", Removed, originOf(3, "/usr/bin/rm")));
+    EXPECT_FALSE(batcher.attachOrigin("/c", Created, originOf(4, "/usr/bin/touch")));
+    const RawBatch batch = batcher.take();
+    EXPECT_EQ(batch[0].origins, EventOrigins{originOf(2, "/usr/bin/touch")});
+    EXPECT_EQ(batch[1].origins, EventOrigins{originOf(1, "/usr/bin/mv")});
+    EXPECT_TRUE(batch[2].origins.isEmpty());
 }
 
 } // namespace

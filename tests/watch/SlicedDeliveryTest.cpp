@@ -66,7 +66,7 @@ protected:
         QStringList paths;
         for (int i = 0; i < count; ++i) {
             paths.append(QStringLiteral("/watched/file-%1").arg(i));
-            batch.push_back({paths.last().toUtf8(), RecordFlag::Created});
+            batch.push_back({paths.last().toUtf8(), RecordFlag::Created, {}});
         }
         m_source->handOver(batch);
         return paths;
