@@ -150,8 +150,22 @@ protected:
     void createReported(HelperStandIn& helper, const QString& path, std::int32_t pid, const char* executable)
     {
         helper.send(createdBy(path, pid, executable));
+        create(path);
+    }
+
+    static void create(const QString& path)
+    {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    /// A file made with no report: it carries no origin, and is not held back.
+    void expectNoOriginFor(const QString& path)
+    {
+        create(path);
+        const std::optional<EventOrigins> origins = originsOf(path);
+        ASSERT_TRUE(origins);
+        EXPECT_TRUE(origins->isEmpty());
     }
 
     QTemporaryDir m_folder;
@@ -179,23 +193,14 @@ TEST_F(OriginLinkTest, AChangeCarriesTheProcessTheHelperReports)
     EXPECT_EQ(origins->at(0).arguments(), QList<QByteArray>{"/usr/bin/curl"});
     EXPECT_EQ(origins->at(0).uid, ::getuid());
 
-    // A change the helper did not report carries no origin, and is not held back.
-    const QString unreported = m_watched + QStringLiteral("/unreported");
-    QFile file(unreported);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::optional<EventOrigins> none = originsOf(unreported);
-    ASSERT_TRUE(none);
-    EXPECT_TRUE(none->isEmpty());
+    expectNoOriginFor(m_watched + QStringLiteral("/unreported"));
 }
 
 TEST_F(OriginLinkTest, AHelperStartedLaterIsFoundAndFoundAgainAfterItWentAway)
 {
     startSource();
     // Nothing listens yet: events come without origin.
-    const QString before = m_watched + QStringLiteral("/before");
-    QFile file(before);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(originsOf(before));
+    expectNoOriginFor(m_watched + QStringLiteral("/before"));
 
     auto helper = std::make_unique<HelperStandIn>(m_socket);
     ASSERT_TRUE(helper->isReady());
@@ -224,13 +229,7 @@ TEST_F(OriginLinkTest, AHelperThatRefusesIsSaidAndEventsGoOnWithoutOrigin)
     ASSERT_TRUE(helper.acceptClient());
     helper.send(origin::ErrorReply{"too many clients for this uid"});
     ASSERT_TRUE(waitForState(OriginState::Kind::Refused, 0));
-
-    const QString path = m_watched + QStringLiteral("/f");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::optional<EventOrigins> origins = originsOf(path);
-    ASSERT_TRUE(origins);
-    EXPECT_TRUE(origins->isEmpty());
+    expectNoOriginFor(m_watched + QStringLiteral("/f"));
 }
 
 } // namespace
