@@ -17,8 +17,11 @@ public:
 
     void replaceCurrentSound(const QString& path) override;
     void releaseCurrentSound() override;
-    QString currentSoundPath() const override;
     void playSystemSound(SystemSound sound) override;
+
+    /// The loaded sound's file, or empty. Only tests ask: with no audio device, it is how they
+    /// see which file Play Sound left loaded.
+    QString currentSoundPath() const;
 
 private:
     std::unique_ptr<Sound> m_currentSound;

@@ -21,8 +21,6 @@ public:
     virtual void replaceCurrentSound(const QString& path) = 0;
     /// Stops and releases `currentSound`, if there is one (at quit).
     virtual void releaseCurrentSound() = 0;
-    /// The file of `currentSound`; empty when there is none.
-    virtual QString currentSoundPath() const = 0;
     /// Plays a sound of the freedesktop sound theme; silent when the theme does not have it.
     virtual void playSystemSound(SystemSound sound) = 0;
 };

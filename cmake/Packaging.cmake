@@ -4,14 +4,13 @@
 # and the package's copyright and changelog; and the optional helper sbin/pathwarden-origin with
 # its units and manual page. The program and its resources install from shell/ and resources/.
 
-install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.qelvo.Pathwarden.desktop
-        DESTINATION share/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.qelvo.Pathwarden.svg
-        DESTINATION share/icons/hicolor/scalable/apps)
+set(pathwarden_desktop_files ${PROJECT_SOURCE_DIR}/resources/desktop/${PATHWARDEN_APPLICATION_ID})
+install(FILES ${pathwarden_desktop_files}.desktop DESTINATION share/applications)
+install(FILES ${pathwarden_desktop_files}.svg DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size IN ITEMS 48 256)
-    install(FILES ${PROJECT_SOURCE_DIR}/resources/desktop/com.qelvo.Pathwarden-${size}.png
+    install(FILES ${pathwarden_desktop_files}-${size}.png
             DESTINATION share/icons/hicolor/${size}x${size}/apps
-            RENAME com.qelvo.Pathwarden.png)
+            RENAME ${PATHWARDEN_APPLICATION_ID}.png)
 endforeach()
 
 # The systemd units run the program by its installed path, which is known only when installing:

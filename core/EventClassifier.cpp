@@ -9,10 +9,7 @@ EventClassifier::EventClassifier(const Clock& clock, QStringList trashMarkers)
 void EventClassifier::classifyBatch(const RawBatch& batch, FileEventSink& sink)
 {
     for (const RawRecord& record : batch) {
-        if (!record.path) {
-            continue;
-        }
-        classifyRecord(*record.path, record.flags, record.origins, sink);
+        classifyRecord(record.path, record.flags, record.origins, sink);
     }
 }
 
@@ -38,22 +35,22 @@ void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags,
     if (flags & RecordFlag::Created) {
         report(EventKind::Created);
     }
-    if (flags & RecordFlag::Removed) {
+    if (flags & RecordFlag::Deleted) {
         report(EventKind::Deleted);
     }
     if (flags & RecordFlag::Renamed) {
         classifyRenameHalf(pathBytes, origins, now, sink);
     }
-    if (flags & RecordFlag::ChangeOwner) {
+    if (flags & RecordFlag::OwnerChanged) {
         report(EventKind::ChangedOwner);
     }
-    if (flags & (RecordFlag::InodeMetaMod | RecordFlag::Modified)) {
+    if (flags & (RecordFlag::AttributesChanged | RecordFlag::ContentModified)) {
         report(EventKind::Modified);
     }
-    if (flags & RecordFlag::Mount) {
+    if (flags & RecordFlag::Mounted) {
         report(EventKind::VolumeMounted);
     }
-    if (flags & RecordFlag::Unmount) {
+    if (flags & RecordFlag::Unmounted) {
         report(EventKind::VolumeUnmounted);
     }
 }

@@ -19,8 +19,8 @@ QStringList patternPresets(const Locations& locations)
     const DefaultRuleTexts& texts = locations.defaultRules;
     return {
         QString::fromLatin1(CustomPreset),
-        texts.userAgentPattern,
-        texts.systemAgentPattern,
+        texts.autostartPattern,
+        texts.systemServicePattern,
         texts.userDataPattern + QStringLiteral("/*.sh"),
         locations.usersRoot + QStringLiteral("*/Downloads/*"),
         locations.usersRoot + QStringLiteral("*/Documents/*"),
@@ -78,18 +78,20 @@ QStringList triggerChoicesFor(QStringView pattern, const Locations& locations)
     return trimSpaces(pattern).startsWith(locations.volumesRoot) ? volumeTriggers() : ordinaryTriggers();
 }
 
-qsizetype preferredChoice(const QStringList& choices, QStringView preferred)
+std::optional<qsizetype> findChoice(const QStringList& choices, QStringView wanted)
 {
-    if (preferred.isEmpty()) {
-        return 0;
-    }
-    const QString wanted = lowerCase(trimSpaces(preferred));
+    const QString key = lowerCase(trimSpaces(wanted));
     for (qsizetype i = 0; i < choices.size(); ++i) {
-        if (lowerCase(trimSpaces(choices[i])) == wanted) {
+        if (lowerCase(trimSpaces(choices[i])) == key) {
             return i;
         }
     }
-    return 0;
+    return std::nullopt;
+}
+
+qsizetype preferredChoice(const QStringList& choices, QStringView preferred)
+{
+    return findChoice(choices, preferred).value_or(0);
 }
 
 QString trimVolumePattern(QStringView pattern, const Locations& locations)

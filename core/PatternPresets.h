@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 /// The entry of the presets popup that stands for "type your own pattern".
 inline constexpr const char* CustomPreset = "Custom...";
 
@@ -25,8 +27,12 @@ bool isVolumeTrigger(QStringView trigger);
 /// begins with the volumes root, the ordinary ones otherwise.
 QStringList triggerChoicesFor(QStringView pattern, const Locations& locations);
 
-/// The position in `choices` of the first item equal to `preferred` once both are trimmed and
-/// lower-cased; 0 when `preferred` is empty or matches none.
+/// The position in `choices` of the first item equal to `wanted` once both are trimmed and
+/// lower-cased; none when no item is.
+std::optional<qsizetype> findChoice(const QStringList& choices, QStringView wanted);
+
+/// As `findChoice`, but the first item (0) when `preferred` matches none: for a popup that must
+/// always show a choice.
 qsizetype preferredChoice(const QStringList& choices, QStringView preferred);
 
 /// The volumes root without its final "/", as "/media/*" reads after `trimVolumePattern`.

@@ -5,26 +5,29 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <optional>
 #include <vector>
 
-/// Flag bits of a raw record.
+/// The bits of a raw record's flag word, named after the event each leads to. They are OR-ed
+/// into one `quint32`, as a record merges every change its path saw, so they are plain
+/// constants rather than an enum.
 namespace RecordFlag {
-inline constexpr quint32 Mount = 0x40;
-inline constexpr quint32 Unmount = 0x80;
+inline constexpr quint32 Mounted = 0x40;
+inline constexpr quint32 Unmounted = 0x80;
 inline constexpr quint32 Created = 0x100;
-inline constexpr quint32 Removed = 0x200;
-inline constexpr quint32 InodeMetaMod = 0x400;
+inline constexpr quint32 Deleted = 0x200;
+/// Permissions, timestamps or links changed; leads to "Modified", as its content does.
+inline constexpr quint32 AttributesChanged = 0x400;
+/// Half of a rename: the old or the new path.
 inline constexpr quint32 Renamed = 0x800;
-inline constexpr quint32 Modified = 0x1000;
-inline constexpr quint32 ChangeOwner = 0x4000;
+inline constexpr quint32 ContentModified = 0x1000;
+inline constexpr quint32 OwnerChanged = 0x4000;
 } // namespace RecordFlag
 
-/// One record of file-system activity as the event source reports it: the item's path as bytes
-/// (absent for a record without a path), a word of `RecordFlag` bits, and the processes that
-/// made the changes, where pathwarden-origin told them.
+/// One record of file-system activity as the event source reports it: the item's path as bytes,
+/// a word of `RecordFlag` bits, and the processes that made the changes, where
+/// pathwarden-origin told them.
 struct RawRecord {
-    std::optional<QByteArray> path;
+    QByteArray path;
     quint32 flags = 0;
     EventOrigins origins;
 

@@ -132,8 +132,8 @@ RuleList defaultRules(const Locations& locations)
     const QString alert = actionName(Action::DisplayAlert);
     const QString created = eventKindName(EventKind::Created);
     return {
-        {texts.userAgentPattern, created, texts.userAgentExtensions, {}, {}, alert, texts.userAgentMessage},
-        {texts.systemAgentPattern, created, texts.systemAgentExtensions, {}, {}, alert, texts.systemAgentMessage},
+        {texts.autostartPattern, created, texts.autostartExtensions, {}, {}, alert, texts.autostartMessage},
+        {texts.systemServicePattern, created, texts.systemServiceExtensions, {}, {}, alert, texts.systemServiceMessage},
         {texts.userDataPattern,
          created,
          texts.userDataExtensions,

@@ -1,5 +1,6 @@
 #include "core/SafeFile.h"
 
+#include "platform/ErrorText.h"
 #include "platform/UniqueFd.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,7 +97,7 @@ int createTemporaryFile(const QByteArray& target, mode_t mode, QByteArray& name)
 bool fail(const QString& path, const char* step)
 {
     const int error = errno; // before the logging machinery can change it
-    qCInfo(lcFiles) << "saving" << path << "failed at" << step << "-" << std::strerror(error);
+    qCInfo(lcFiles) << "saving" << path << "failed at" << step << "-" << errorText(error).c_str();
     return false;
 }
 
@@ -124,7 +124,7 @@ std::optional<QByteArray> readRegularFile(const QString& path, qint64 maxSize, S
         }
         if (result < 0) {
             const int error = errno;
-            qCInfo(lcFiles) << "reading" << path << "failed:" << std::strerror(error);
+            qCInfo(lcFiles) << "reading" << path << "failed:" << errorText(error).c_str();
             return std::nullopt;
         }
         if (result == 0) {
@@ -158,7 +158,8 @@ int removeStrayTemporaryFiles(const QString& path)
     const QDir folder = target.dir();
     int removed = 0;
     // Only regular files of exactly the writer's form: a user's "rules.dat.bak" is left alone.
-    for (const QFileInfo& entry : folder.entryInfoList({targetName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+    for (const QFileInfo& entry :
+         folder.entryInfoList({targetName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
         if (!entry.isSymLink() && isTemporaryFileName(entry.fileName(), targetName) &&
             ::unlink(QFile::encodeName(entry.filePath()).constData()) == 0) {
             ++removed;
@@ -217,7 +218,7 @@ bool writeFileAtomically(const QString& path, QByteArrayView contents)
     const UniqueFd folderFd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folderFd.get() < 0 || ::fsync(folderFd.get()) != 0) {
         const int error = errno;
-        qCInfo(lcFiles) << "syncing the folder of" << path << "failed:" << std::strerror(error);
+        qCInfo(lcFiles) << "syncing the folder of" << path << "failed:" << errorText(error).c_str();
     }
     return true;
 }

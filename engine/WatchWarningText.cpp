@@ -2,12 +2,12 @@
 
 #include "core/EventLine.h"
 #include "engine/WarningKeyword.h"
+#include "platform/ErrorText.h"
 #include "watch/WatchLog.h"
 
 #include <QLocale>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -17,9 +17,9 @@ QString counted(quint64 count, const char* one, const char* many)
                       : QStringLiteral("%1 %2").arg(QLocale(QLocale::English).toString(count), QLatin1String(many));
 }
 
-QString errorText(int error)
+QString systemText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return QString::fromLocal8Bit(errorText(error));
 }
 
 } // namespace
@@ -33,9 +33,10 @@ QString watchWarningText(const WatchWarning& warning)
             return QStringLiteral("Watching could not start: the system's limit of inotify instances was reached "
                                   "(fs.inotify.max_user_instances).");
         }
-        return QStringLiteral("Watching could not start: inotify is not available (%1).").arg(errorText(warning.error));
+        return QStringLiteral("Watching could not start: inotify is not available (%1).")
+            .arg(systemText(warning.error));
     case Kind::CannotStart:
-        return QStringLiteral("Watching could not start: %1.").arg(errorText(warning.error));
+        return QStringLiteral("Watching could not start: %1.").arg(systemText(warning.error));
     case Kind::WatchLimitReached:
         return QStringLiteral("The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
                               "some folders under the watch paths are not watched.");
@@ -76,5 +77,5 @@ const char* watchWarningKeyword(const WatchWarning& warning)
 
 void logWatchWarning(const WatchWarning& warning)
 {
-    qCWarning(lcWatch, "%s", qPrintable(watchWarningText(warning)));
+    sayOnStandardError(watchWarningText(warning));
 }

@@ -1,5 +1,7 @@
 #include "origin/FanotifyGroup.h"
 
+#include "platform/ErrorText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -89,7 +91,7 @@ FanotifyGroup::FanotifyGroup()
                          O_RDONLY | O_LARGEFILE | O_CLOEXEC))
 {
     if (!m_fd.isValid()) {
-        m_error = std::strerror(errno);
+        m_error = errorText(errno);
     }
 }
 

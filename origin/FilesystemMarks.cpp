@@ -1,7 +1,8 @@
 #include "origin/FilesystemMarks.h"
 
+#include "platform/ErrorText.h"
+
 #include <cerrno>
-#include <cstring>
 
 namespace origin {
 namespace {
@@ -15,7 +16,7 @@ std::string refusalText(int error)
     case ENODEV:
         return "the filesystem cannot report file handles (overlay, FUSE or network filesystem)";
     default:
-        return std::string("filesystem mark refused: ") + std::strerror(error);
+        return "filesystem mark refused: " + errorText(error);
     }
 }
 
@@ -31,7 +32,7 @@ std::optional<std::string> FilesystemMarks::markForChanges(const std::string& pa
 {
     const std::optional<std::uint64_t> fsid = filesystemIdOf(path);
     if (!fsid) {
-        return std::string("cannot be read: ") + std::strerror(errno);
+        return "cannot be read: " + errorText(errno);
     }
     const auto refusal = m_refusals.find(*fsid);
     if (refusal != m_refusals.end()) {
@@ -44,7 +45,7 @@ std::optional<std::string> FilesystemMarks::markForChanges(const std::string& pa
     }
     // The descriptor for open_by_handle_at comes first, so no event of the new mark lacks it.
     if (!m_paths.addFilesystem(path)) {
-        return std::string("cannot be opened: ") + std::strerror(errno);
+        return "cannot be opened: " + errorText(errno);
     }
     if (const int error = m_group.markFilesystem(path, wanted); error != 0) {
         std::string why = refusalText(error);

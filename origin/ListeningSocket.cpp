@@ -1,5 +1,7 @@
 #include "origin/ListeningSocket.h"
 
+#include "platform/ErrorText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,7 +18,7 @@ UniqueFd openListeningSocket(const std::string& path, std::string& error)
     if (path.empty()) {
         const int count = sd_listen_fds(1);
         if (count != 1) {
-            error = count < 0 ? std::string("sd_listen_fds: ") + std::strerror(-count)
+            error = count < 0 ? std::string("sd_listen_fds: ") + errorText(-count)
                               : "no socket from systemd (LISTEN_FDS); use --socket PATH";
             return UniqueFd();
         }
@@ -39,7 +41,7 @@ UniqueFd openListeningSocket(const std::string& path, std::string& error)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd.isValid()) {
-        error = std::string("socket: ") + std::strerror(errno);
+        error = "socket: " + errorText(errno);
         return UniqueFd();
     }
     // A socket file left by an earlier run would make bind fail.
@@ -49,7 +51,7 @@ UniqueFd openListeningSocket(const std::string& path, std::string& error)
     }
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.c_str(), 0666) != 0 || ::listen(fd.get(), 64) != 0) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + errorText(errno);
         return UniqueFd();
     }
     return fd;

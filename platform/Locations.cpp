@@ -81,7 +81,7 @@ Locations Locations::linux()
     locations.homeFolder = withTrailingSlash(homeFolderOfThisUser());
     locations.dataFolder = xdgFolder("XDG_DATA_HOME", locations.homeFolder, QStringLiteral(".local/share/"));
     const QString configFolder = xdgFolder("XDG_CONFIG_HOME", locations.homeFolder, QStringLiteral(".config/"));
-    locations.settingsFile = configFolder + QStringLiteral("com.qelvo.Pathwarden.conf");
+    locations.settingsFile = configFolder + QLatin1String(ApplicationId) + QStringLiteral(".conf");
     locations.usersRoot = QStringLiteral("/home/");
     locations.volumesRoot = QStringLiteral("/media/");
     locations.browserExtensions = QStringLiteral("*/.mozilla/firefox/*/extensions/*");
@@ -114,7 +114,8 @@ Locations Locations::macos()
     Locations locations;
     locations.homeFolder = QStringLiteral("/Users/ann/");
     locations.dataFolder = QStringLiteral("/Users/ann/Library/Application Support/");
-    locations.settingsFile = QStringLiteral("/Users/ann/Library/Preferences/com.qelvo.Pathwarden.plist");
+    locations.settingsFile =
+        QStringLiteral("/Users/ann/Library/Preferences/") + QLatin1String(ApplicationId) + QStringLiteral(".plist");
     locations.usersRoot = QStringLiteral("/Users/");
     locations.volumesRoot = QStringLiteral("/Volumes/");
     locations.browserExtensions = QStringLiteral("*/Library/Safari/Extensions/*");

@@ -3,15 +3,22 @@
 #include <QString>
 #include <QStringList>
 
+/// The application's id: the name of its desktop entry and icon, and what the settings file and
+/// the autostart entry are named after. cmake/Packaging.cmake (which installs the desktop entry
+/// and the icons under it) and scripts/verify-deb.sh read it from this line, so it stays one line.
+inline constexpr char ApplicationId[] = "com.qelvo.Pathwarden";
+
 /// The texts that the six default rules take from the platform: what a persistence trick
 /// looks like there, which files count as scripts, documents and downloads.
 struct DefaultRuleTexts {
-    QString userAgentPattern;
-    QString userAgentExtensions;
-    QString userAgentMessage;
-    QString systemAgentPattern;
-    QString systemAgentExtensions;
-    QString systemAgentMessage;
+    /// A program set to start at the user's login (a LaunchAgent on macOS).
+    QString autostartPattern;
+    QString autostartExtensions;
+    QString autostartMessage;
+    /// A service the system starts (a LaunchDaemon on macOS).
+    QString systemServicePattern;
+    QString systemServiceExtensions;
+    QString systemServiceMessage;
     QString userDataPattern;
     QString userDataExtensions;
     QString userDataSound;

@@ -1,5 +1,7 @@
 #include "platform/Notifications.h"
 
+#include "platform/Locations.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -61,10 +63,10 @@ void SessionBusNotifications::show(const QString& summary, const QString& body)
     const QVariantMap hints{
         // An alert is as urgent as the box the tray program shows: it stays until dismissed.
         {QStringLiteral("urgency"), QVariant::fromValue(uchar(2))},
-        {QStringLiteral("desktop-entry"), QStringLiteral("com.qelvo.Pathwarden")},
+        {QStringLiteral("desktop-entry"), QString::fromLatin1(ApplicationId)},
     };
     QDBusMessage notify = notificationsCall(QStringLiteral("Notify"));
-    notify << QStringLiteral("Pathwarden") << uint(0) << QStringLiteral("com.qelvo.Pathwarden") << summary
+    notify << QStringLiteral("Pathwarden") << uint(0) << QString::fromLatin1(ApplicationId) << summary
            << (m_bodyIsMarkup ? body.toHtmlEscaped() : body) << QStringList() << hints << int(-1);
     // Not waited for: the events go on whatever the notification service does.
     QDBusConnection::sessionBus().asyncCall(notify, CallTimeoutMs);

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include "platform/ErrorText.h"
+
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -59,7 +61,7 @@ bool SingleInstance::acquire()
         ::open(QFile::encodeName(m_lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
     if (!m_lock.isValid()) {
         const int error = errno;
-        qCWarning(lcInstance) << "cannot open" << m_lockFile << "-" << std::strerror(error)
+        qCWarning(lcInstance) << "cannot open" << m_lockFile << "-" << errorText(error).c_str()
                               << "- a second copy of the program would not be noticed";
         return true;
     }
@@ -68,7 +70,7 @@ bool SingleInstance::acquire()
     }
     const int error = errno;
     if (error != EWOULDBLOCK) {
-        qCWarning(lcInstance) << "cannot lock" << m_lockFile << "-" << std::strerror(error);
+        qCWarning(lcInstance) << "cannot lock" << m_lockFile << "-" << errorText(error).c_str();
         return true;
     }
     m_lock.reset();
@@ -90,7 +92,7 @@ void SingleInstance::listen(Role role)
     if (!listener.isValid() || ::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener.get(), 8) != 0) {
         const int error = errno;
-        qCWarning(lcInstance) << "cannot listen on" << m_socketFile << "-" << std::strerror(error);
+        qCWarning(lcInstance) << "cannot listen on" << m_socketFile << "-" << errorText(error).c_str();
         return;
     }
     m_listener = std::move(listener);

@@ -1,6 +1,5 @@
-# The widget side of the platform layer: the dialogs seam (with its test double, which other
-# layers' tests use too) and opening and launching things with the desktop (GIO for desktop
-# entries).
+# The widget side of the platform layer: the dialogs seam and opening and launching things with
+# the desktop (GIO for desktop entries).
 add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
     AccessibleWindows.cpp AccessibleWindows.h
@@ -9,7 +8,6 @@ add_library(pathwarden_platform STATIC
     PlainText.cpp PlainText.h
     RestoreWindow.cpp RestoreWindow.h
     QtDialogs.cpp QtDialogs.h
-    ScriptedDialogs.cpp ScriptedDialogs.h
 )
 pathwarden_layer_headers(pathwarden_platform platform)
 target_link_libraries(pathwarden_platform

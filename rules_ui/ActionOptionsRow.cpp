@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 constexpr qint64 MaxSoundSeconds = 5; // whole seconds; a sound must play for less
@@ -30,21 +32,20 @@ const ActionFieldStates* fieldStatesOf(QStringView name)
 
 } // namespace
 
-ActionOptionsRow::ActionOptionsRow(RulesContext& context, RuleEditorSheet& sheet, EditorForm form,
-                                   std::optional<qsizetype> editedRule)
+ActionOptionsRow::ActionOptionsRow(RulesContext& context, RuleEditorSheet& sheet, std::optional<Rule> editedRule)
     : m_context(context)
     , m_sheet(sheet)
-    , m_form(form)
-    , m_editedRule(editedRule)
+    , m_form(editedRule ? EditorForm::Edit : EditorForm::Add)
+    , m_editedRule(std::move(editedRule))
 {
 }
 
 void ActionOptionsRow::setUp()
 {
-    if (m_form == EditorForm::Add) {
-        setUpAddForm();
+    if (m_editedRule) {
+        setUpEditForm(*m_editedRule);
     } else {
-        setUpEditForm(editedRule());
+        setUpAddForm();
     }
 }
 
@@ -120,8 +121,8 @@ void ActionOptionsRow::browseForSound()
         if (!sound.isEmpty()) {
             m_sheet.optionsField->setText(sound);
             m_sheet.play->setEnabled(true);
-            // Kept in the rule at once, so the choice survives a Cancel of the sheet.
-            editedRule().actionOptions = sound;
+            // The rule keeps it at once, so the choice survives a Cancel of the sheet.
+            m_keptSound = sound;
         }
     } else {
         m_sheet.play->setEnabled(true);
@@ -144,8 +145,9 @@ void ActionOptionsRow::browseForApplication()
 
 void ActionOptionsRow::onPlay()
 {
-    if (m_form == EditorForm::Edit) {
-        const QString& sound = editedRule().actionOptions;
+    if (m_editedRule) {
+        // The rule's own sound, not the field's text: the one stored, or the one chosen since.
+        const QString sound = m_keptSound.value_or(m_editedRule->actionOptions);
         if (mentionsPlayableSound(sound)) {
             m_context.sounds.replaceCurrentSound(sound);
         }
@@ -174,9 +176,4 @@ QString ActionOptionsRow::chooseShortSound()
                 "The audio duration is too long.\nThis program only allows audio files up to 4 seconds long.\n"),
             MessageBoxFlag::CautionIcon);
     }
-}
-
-Rule& ActionOptionsRow::editedRule()
-{
-    return m_context.rules[*m_editedRule];
 }

@@ -14,15 +14,19 @@ struct RulesContext;
 /// and Play, following the action popup, with the sound chooser's length test and the preview.
 class ActionOptionsRow {
 public:
-    /// `editedRule` is the position of the rule being edited; none in the add form.
-    ActionOptionsRow(RulesContext& context, RuleEditorSheet& sheet, EditorForm form,
-                     std::optional<qsizetype> editedRule);
+    /// `editedRule` is the rule being edited, as it was when the editor opened; none in the add
+    /// form.
+    ActionOptionsRow(RulesContext& context, RuleEditorSheet& sheet, std::optional<Rule> editedRule);
 
     /// Sets the row up as the sheet opens.
     void setUp();
     void onActionChanged();
     void onBrowse();
     void onPlay();
+
+    /// In the edit form, the last sound chosen with "Browse...": the rule keeps it even when the
+    /// editor is cancelled. None when no sound was chosen.
+    const std::optional<QString>& keptSound() const { return m_keptSound; }
 
 private:
     void setUpAddForm();
@@ -31,12 +35,12 @@ private:
     QString chooseShortSound();
     void browseForSound();
     void browseForApplication();
-    Rule& editedRule();
 
     RulesContext& m_context;
     RuleEditorSheet& m_sheet;
     const EditorForm m_form;
-    const std::optional<qsizetype> m_editedRule;
+    const std::optional<Rule> m_editedRule;
+    std::optional<QString> m_keptSound;
     /// The add form's last accepted sound chooser result (empty after a cancel).
     QString m_lastSoundResult;
 };

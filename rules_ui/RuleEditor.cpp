@@ -1,7 +1,6 @@
 #include "rules_ui/RuleEditor.h"
 
 #include "core/Action.h"
-#include "core/ListFiles.h"
 #include "core/PatternPresets.h"
 #include "core/RuleValidation.h"
 #include "core/RulesFile.h"
@@ -21,6 +20,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 QStringList actionNames()
@@ -39,20 +40,22 @@ QString selectedText(const QComboBox& popup)
 
 } // namespace
 
-RuleEditor::RuleEditor(RulesContext& context, RulesWindow& rulesWindow, std::optional<qsizetype> editedRule)
+RuleEditor::RuleEditor(RulesContext& context, RulesWindow& rulesWindow, std::optional<Rule> rule, RuleList otherRules)
     : m_context(context)
     , m_rulesWindow(rulesWindow)
-    , m_form(editedRule ? EditorForm::Edit : EditorForm::Add)
-    , m_editedRule(editedRule)
+    , m_form(rule ? EditorForm::Edit : EditorForm::Add)
+    , m_rule(std::move(rule))
+    , m_otherRules(std::move(otherRules))
 {
 }
 
 RuleEditor::~RuleEditor() = default;
 
-void RuleEditor::run()
+RuleEditorResult RuleEditor::run()
 {
     m_context.dialogs.activateSelf();
     open();
+    // When the program quits, the loop ends with nothing saved: the editor closes as if cancelled.
     while (!m_context.quitRequested) {
         const ProgramEvent event = m_context.events.waitForEvent();
         if (handOverTrayEvent(m_context, event, {&m_rulesWindow, m_sheet.get()})) {
@@ -63,11 +66,12 @@ void RuleEditor::run()
             continue;
         }
         if (dispatchControl(event.idAs<EditorControl>())) {
-            return;
+            break;
         }
     }
-    // The program is quitting: the editor closes as if cancelled.
+    RuleEditorResult result{m_savedRule, m_options->keptSound()};
     closeRuleSheet();
+    return result;
 }
 
 void RuleEditor::open()
@@ -77,7 +81,8 @@ void RuleEditor::open()
     sheet.patternField->setTypingLimit(1024);
     sheet.presets->addItems(patternPresets(m_context.locations));
     sheet.presets->setCurrentIndex(0);
-    sheet.actions->addItems(actionNames());
+    const QStringList actions = actionNames();
+    sheet.actions->addItems(actions);
     if (m_form == EditorForm::Add) {
         sheet.patternField->setPlaceholderText(QStringLiteral("Enter or choose a directory path"));
         sheet.triggers->addItems(ordinaryTriggers());
@@ -86,24 +91,17 @@ void RuleEditor::open()
             {QStringLiteral(".mp4"), QStringLiteral(".zip"), QStringLiteral(".html"), QStringLiteral(".png")});
         sheet.actions->setCurrentIndex(0);
     } else {
-        const Rule& rule = m_context.rules[*m_editedRule];
-        sheet.patternField->setText(rule.filePattern);
-        createExtensionField(splitExtensionTokens(rule.extensions));
-        sheet.actions->setCurrentIndex(static_cast<int>(-1));
-        const QString wanted = lowerCase(trimSpaces(rule.action));
-        for (int i = 0; i < sheet.actions->count(); ++i) {
-            if (lowerCase(trimSpaces(sheet.actions->itemText(i))) == wanted) {
-                sheet.actions->setCurrentIndex(i);
-                break;
-            }
-        }
+        sheet.patternField->setText(m_rule->filePattern);
+        createExtensionField(splitExtensionTokens(m_rule->extensions));
+        // A stored action that names none of the popup's selects nothing: Save then asks for one.
+        sheet.actions->setCurrentIndex(static_cast<int>(findChoice(actions, m_rule->action).value_or(-1)));
     }
-    m_options = std::make_unique<ActionOptionsRow>(m_context, sheet, m_form, m_editedRule);
+    m_options = std::make_unique<ActionOptionsRow>(m_context, sheet, m_rule);
     m_options->setUp();
     if (m_form == EditorForm::Add) {
         fillTriggerChoices(sheet.patternField->text(), QString());
     } else {
-        fillTriggerChoices(m_context.rules[*m_editedRule].filePattern, m_context.rules[*m_editedRule].trigger);
+        fillTriggerChoices(m_rule->filePattern, m_rule->trigger);
         applyTriggerSelection();
     }
     sheet.show();
@@ -162,9 +160,9 @@ bool RuleEditor::dispatchControl(EditorControl id)
         m_options->onPlay();
         break;
     case EditorControl::Save:
-        return save();
+        m_savedRule = ruleToSave();
+        return m_savedRule.has_value();
     case EditorControl::Cancel:
-        closeRuleSheet();
         return true;
     default:
         break;
@@ -198,7 +196,7 @@ QString RuleEditor::currentTrigger() const
 
 void RuleEditor::onPatternEvent()
 {
-    const QString preferred = m_form == EditorForm::Edit ? m_context.rules[*m_editedRule].trigger : QString();
+    const QString preferred = m_rule ? m_rule->trigger : QString();
     fillTriggerChoices(m_sheet->patternField->text(), preferred);
     applyTriggerSelection();
 }
@@ -236,7 +234,7 @@ void RuleEditor::chooseFolder()
     applyTriggerSelection();
 }
 
-bool RuleEditor::save()
+std::optional<Rule> RuleEditor::ruleToSave()
 {
     const Locations& locations = m_context.locations;
     QString pattern = m_sheet->patternField->text();
@@ -250,7 +248,7 @@ bool RuleEditor::save()
         refuse(
             QStringLiteral("You have added too many file extensions. A maximum of %1 is allowed.\n").arg(MaxExtensions),
             MessageBoxFlag::NoteIcon);
-        return false;
+        return std::nullopt;
     }
     const bool volume = isVolumeTrigger(trigger);
     const QString extensions =
@@ -264,38 +262,32 @@ bool RuleEditor::save()
         refuse(m_form == EditorForm::Edit ? QStringLiteral("Path Pattern cannot be empty.\n")
                                           : QStringLiteral("The File Path Pattern cannot be empty.\n"),
                MessageBoxFlag::StopIcon);
-        return false;
+        return std::nullopt;
     }
     if (trimSpaces(trigger).isEmpty()) {
         refuse(QStringLiteral("You must select a Condition.\n"), MessageBoxFlag::StopIcon);
-        return false;
+        return std::nullopt;
     }
     if (trimSpaces(action).isEmpty()) {
         refuse(QStringLiteral("You must select an Action.\n"), MessageBoxFlag::StopIcon);
-        return false;
+        return std::nullopt;
     }
-    if (isDuplicateRule(m_context.rules, pattern, trigger, extensions, reserved1, m_editedRule)) {
+    if (isDuplicateRule(m_otherRules, pattern, trigger, extensions, reserved1, std::nullopt)) {
         refuse(QStringLiteral(
                    "A rule cannot be created with the same path, condition, and file extension(s) as another.\n"),
                MessageBoxFlag::StopIcon);
-        return false;
+        return std::nullopt;
     }
 
-    if (m_form == EditorForm::Edit) {
-        Rule& rule = m_context.rules[*m_editedRule];
-        rule.filePattern = pattern;
-        rule.trigger = trigger;
-        rule.extensions = normaliseExtensions(extensions);
-        rule.reserved1 = reserved1;
-        rule.action = action;
-        rule.actionOptions = options;
-    } else {
-        m_context.rules.append(
-            Rule{pattern, trigger, normaliseExtensions(extensions), reserved1, QString(), action, options});
-    }
-    m_context.listFiles.saveRules(m_context.rules);
-    closeRuleSheet();
-    return true;
+    // An edited rule keeps the field the editor does not show (reserved2).
+    Rule rule = m_rule.value_or(Rule{});
+    rule.filePattern = pattern;
+    rule.trigger = trigger;
+    rule.extensions = normaliseExtensions(extensions);
+    rule.reserved1 = reserved1;
+    rule.action = action;
+    rule.actionOptions = options;
+    return rule;
 }
 
 void RuleEditor::refuse(const QString& message, MessageBoxFlags flags)
@@ -318,23 +310,4 @@ void RuleEditor::closeRuleSheet()
         m_rulesWindow.activateWindow();
     }
     m_rulesWindow.list().setFocus();
-}
-
-void runAddRuleSheet(RulesContext& context, RulesWindow& rulesWindow)
-{
-    if (context.rules.size() >= MaxRules) {
-        context.dialogs.messageBox(QStringLiteral("Error!"),
-                                   QStringLiteral("A maximum of 24 Rules is currently allowed.\n"),
-                                   MessageBoxFlag::StopIcon);
-        return;
-    }
-    RuleEditor(context, rulesWindow, std::nullopt).run();
-}
-
-void runEditRuleSheet(RulesContext& context, RulesWindow& rulesWindow, qsizetype index)
-{
-    if (index < 0 || index >= context.rules.size()) {
-        return;
-    }
-    RuleEditor(context, rulesWindow, index).run();
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -70,7 +71,7 @@ private:
             break;
         case RulesControl::Edit:
             if (const int row = m_window.selectedRow(); row >= 0) {
-                runEditRuleSheet(m_context, m_window, row);
+                editRule(row);
                 saveAndReload();
             }
             break;
@@ -88,12 +89,45 @@ private:
     void addRule()
     {
         const qsizetype before = m_context.rules.size();
-        runAddRuleSheet(m_context, m_window);
+        if (const std::optional<Rule> added = runAddForm()) {
+            m_context.rules.append(*added);
+        }
         saveAndReload();
         updateAddButton();
         // The new rule is the last row of the rebuilt list, which starts at its top.
         if (m_context.rules.size() > before) {
             m_window.scrollToLastRow();
+        }
+    }
+
+    /// The rule the add form saved; none when it was cancelled, or when the list is full and the
+    /// form did not open.
+    std::optional<Rule> runAddForm()
+    {
+        if (m_context.rules.size() >= MaxRules) {
+            m_context.dialogs.messageBox(QStringLiteral("Error!"),
+                                         QStringLiteral("A maximum of %1 Rules is currently allowed.\n").arg(MaxRules),
+                                         MessageBoxFlag::StopIcon);
+            return std::nullopt;
+        }
+        return RuleEditor(m_context, m_window, std::nullopt, m_context.rules).run().savedRule;
+    }
+
+    /// Runs the edit form on the rule at `row` and stores what it hands back: the saved rule or,
+    /// when nothing was saved, only a sound chosen in the form, which the rule keeps.
+    void editRule(qsizetype row)
+    {
+        if (row >= m_context.rules.size()) {
+            return;
+        }
+        RuleList otherRules = m_context.rules;
+        otherRules.removeAt(row);
+        const RuleEditorResult edit = RuleEditor(m_context, m_window, m_context.rules[row], otherRules).run();
+        Rule& rule = m_context.rules[row];
+        if (edit.savedRule) {
+            rule = *edit.savedRule;
+        } else if (edit.keptSound) {
+            rule.actionOptions = *edit.keptSound;
         }
     }
 

@@ -35,6 +35,10 @@ fail() {
     exit 1
 }
 
+# The application id, from its one definition: the desktop entry is named after it.
+app_id=$(sed -n 's/^inline constexpr char ApplicationId\[\] = "\([^"]*\)";$/\1/p' platform/Locations.h)
+[ -n "$app_id" ] || fail "no application id found in platform/Locations.h"
+
 missing_tools=()
 command -v debootstrap >/dev/null || missing_tools+=(debootstrap)
 command -v lintian >/dev/null || missing_tools+=(lintian)
@@ -126,7 +130,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
 echo "installed, with $(in_root dpkg-query -W -f='${Package}\n' | wc -l) packages in the root"
 in_root test -x /usr/bin/pathwarden || fail "/usr/bin/pathwarden is missing"
 in_root test -s /usr/share/pathwarden/alert.aiff || fail "/usr/share/pathwarden/alert.aiff is missing"
-in_root test -s /usr/share/applications/com.qelvo.Pathwarden.desktop || fail "the desktop entry is missing"
+in_root test -s "/usr/share/applications/$app_id.desktop" || fail "the desktop entry $app_id.desktop is missing"
 for file in /usr/lib/systemd/user/pathwarden.service /usr/lib/systemd/system/pathwarden@.service; do
     in_root grep -qxF 'ExecStart=/usr/bin/pathwarden --headless' "$file" || fail "$file does not run /usr/bin/pathwarden"
 done

@@ -3,6 +3,7 @@
 #include "actions/AudioSinkSoundPlayer.h"
 #include "core/Clock.h"
 #include "engine/Engine.h"
+#include "platform/ErrorText.h"
 #include "platform/Journal.h"
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
@@ -19,7 +20,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -106,7 +106,7 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
                 status = 1;
                 reports.say(JournalPriority::Warning,
                             QStringLiteral("the JSON lines cannot be written (%1): the service ends.")
-                                .arg(QString::fromLocal8Bit(std::strerror(jsonLines.error()))));
+                                .arg(QString::fromLocal8Bit(errorText(jsonLines.error()))));
                 QCoreApplication::exit(status);
             }
         });

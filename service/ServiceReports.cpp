@@ -5,8 +5,7 @@
 #include "engine/OriginStateText.h"
 #include "engine/WarningKeyword.h"
 #include "engine/WatchWarningText.h"
-
-#include <QTextStream>
+#include "watch/WatchLog.h"
 
 ServiceReports::ServiceReports(Journal& journal)
     : m_journal(journal)
@@ -49,6 +48,6 @@ void ServiceReports::showOriginState(const OriginState& state)
 void ServiceReports::print(const QString& text) const
 {
     if (m_printOnStandardError) {
-        QTextStream(stderr) << "Pathwarden: " << text << Qt::endl;
+        sayOnStandardError(text);
     }
 }

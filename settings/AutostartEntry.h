@@ -1,10 +1,21 @@
 #pragma once
 
+#include "platform/Locations.h"
+
 #include <QByteArray>
 #include <QString>
 
-/// The name of the program's autostart entry.
-inline constexpr const char* AutostartFileName = "com.qelvo.Pathwarden.desktop";
+#include <algorithm>
+#include <array>
+
+/// The name of the program's autostart entry, "<application id>.desktop", made at compile time.
+inline constexpr auto AutostartFileNameText = [] {
+    constexpr char suffix[] = ".desktop";
+    std::array<char, sizeof(ApplicationId) - 1 + sizeof(suffix)> name{};
+    std::copy_n(suffix, sizeof(suffix), std::copy_n(ApplicationId, sizeof(ApplicationId) - 1, name.begin()));
+    return name;
+}();
+inline constexpr const char* AutostartFileName = AutostartFileNameText.data();
 
 /// The autostart folder of the configuration folder that holds `settingsFile`
 /// ($XDG_CONFIG_HOME/autostart/), ending in "/".

@@ -1,29 +1,15 @@
 #include "settings/VersionFile.h"
 
+#include "core/TextRules.h"
+
 #include <QStringList>
-
-namespace {
-
-/// Trims U+0020 only: tabs and the CR of a CR LF line end are part of the line.
-QString trimSpaces(const QString& line)
-{
-    qsizetype first = 0;
-    qsizetype end = line.size();
-    while (first < end && line.at(first) == u' ') {
-        ++first;
-    }
-    while (end > first && line.at(end - 1) == u' ') {
-        --end;
-    }
-    return line.mid(first, end - first);
-}
-
-} // namespace
 
 std::optional<VersionAnnouncement> parseVersionFile(QByteArrayView body)
 {
     const qsizetype nul = body.indexOf('\0');
     const QString text = QString::fromUtf8(nul < 0 ? body : body.first(nul));
+    // Lines end at LF only, and trimming takes spaces only: a tab, or the CR of a CR LF line
+    // end, stays part of its line.
     const QStringList lines = text.split(u'\n');
     const QString firstLine = trimSpaces(lines.first());
     if (!firstLine.startsWith(QStringLiteral("Pathwarden"))) {

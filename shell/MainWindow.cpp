@@ -6,6 +6,7 @@
 #include "platform/ProgramEventQueue.h"
 #include "rules_ui/CutShortTipDelegate.h"
 #include "shell/EventListModel.h"
+#include "shell/WindowPlacement.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -57,7 +58,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Pathwarden"));
     setAccessibleWindowRole(*this, WindowRole::Frame);
-    setFixedSize(580, 530);
+    setFixedSize(MainWindowSize);
 
     auto* status = new QLabel(QStringLiteral("Status: Ready"), this);
     status->setGeometry(10, 10, 640, 20);
@@ -72,7 +73,8 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     addButton(MainControl::ManageRules, QStringLiteral("&Manage Rules"), QStringLiteral("document-edit"),
               {240, 38, 140, 32}, QStringLiteral("Open the rules window (Shift+M or Alt+M)"));
     addButton(MainControl::Options, QStringLiteral("&Options"), QStringLiteral("preferences-system"),
-              {460, 38, 110, 32}, QStringLiteral("About, the guide, updates, Watch at Start, Start at Login and Quit (Alt+O)"));
+              {460, 38, 110, 32},
+              QStringLiteral("About, the guide, updates, Watch at Start, Start at Login and Quit (Alt+O)"));
 
     m_watchPaths = new DropListView(QStringLiteral("Watch Paths"), this);
     m_watchPaths->setGeometry(10, 80, 560, 200);

@@ -18,7 +18,7 @@ StatusWarnings::StatusWarnings(Journal& journal, QObject* parent)
 void StatusWarnings::raise(Source source, const QString& text)
 {
     if (m_sayOnStandardError) {
-        qCWarning(lcWatch, "%s", qPrintable(text));
+        sayOnStandardError(text);
     }
     std::erase_if(m_standing, [source](const Standing& standing) { return standing.source == source; });
     m_standing.push_back({source, text});

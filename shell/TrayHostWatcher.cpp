@@ -1,5 +1,7 @@
 #include "shell/TrayHostWatcher.h"
 
+#include "watch/WatchLog.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -7,7 +9,6 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -67,8 +68,8 @@ TrayHostWatcher::TrayHostWatcher(QDBusConnection bus, QObject* parent)
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
-        std::fprintf(stderr, "Pathwarden: no system tray came within %d s; the tray icon is made all the same.\n",
-                     static_cast<int>(m_deadline.interval() / 1000));
+        sayOnStandardError(QStringLiteral("no system tray came within %1 s; the tray icon is made all the same.")
+                               .arg(m_deadline.interval() / 1000));
         endWait(false);
     });
 }
@@ -121,8 +122,8 @@ void TrayHostWatcher::askWhetherHostRegistered()
             endWait(true);
         } else if (m_waiting && !m_saidWaiting) {
             m_saidWaiting = true;
-            std::fprintf(stderr, "Pathwarden: no system tray yet; the tray icon waits up to %d s for one.\n",
-                         static_cast<int>(m_deadline.interval() / 1000));
+            sayOnStandardError(QStringLiteral("no system tray yet; the tray icon waits up to %1 s for one.")
+                                   .arg(m_deadline.interval() / 1000));
         }
     });
 }
@@ -140,7 +141,7 @@ void TrayHostWatcher::endWait(bool hostCame)
     delete m_serviceWatcher;
     m_serviceWatcher = nullptr;
     if (hostCame && m_saidWaiting) {
-        std::fprintf(stderr, "Pathwarden: a system tray came; the tray icon is made.\n");
+        sayOnStandardError(u"a system tray came; the tray icon is made.");
     }
     emit waitEnded();
 }

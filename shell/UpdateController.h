@@ -25,8 +25,9 @@ public:
     /// Aborts a running check and waits for it (at quit).
     void stop() { m_checker.stop(); }
 
+    /// Whether a check is running. Only tests ask: a check that fails posts nothing, so they wait
+    /// on this to know it has ended.
     bool isChecking() const { return m_checker.isRunning(); }
-    const UpdateState& updateState() const { return m_update; }
     /// Points later checks at another server (tests use a local one).
     void setServer(UpdateServer server) { m_checker.setServer(std::move(server)); }
 

@@ -41,13 +41,13 @@ int screenUnderPointer(const QList<QRect>& screens, QPoint pointer)
 
 QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight)
 {
-    const int half = MainWindowWidth / 2;
+    const int half = MainWindowSize.width() / 2;
     const int screen = screenUnderPointer(screens, pointer);
     const int screenWidth = screen >= 0 ? screens[screen].width() : 0;
     int x = pointer.x() - half;
     // Compared with the width, not the right edge: only a screen at x = 0 pushes the window back.
     if (pointer.x() + half >= screenWidth && firstScreenHolding(screens, QPoint(screenWidth, 0)) == screen) {
-        x = screenWidth - MainWindowWidth;
+        x = screenWidth - MainWindowSize.width();
     }
     // A tray at the left of a panel, or a tray host that gives no icon position (the pointer may
     // be anywhere), would otherwise leave part of the window off the screen.

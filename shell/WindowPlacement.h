@@ -3,10 +3,10 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
-/// The main window's content size; the placement rule depends on it.
-inline constexpr int MainWindowWidth = 580;
-inline constexpr int MainWindowHeight = 530;
+/// The main window's fixed content size; the placement rule depends on its width.
+inline constexpr QSize MainWindowSize(580, 530);
 
 /// The index of the screen holding the pointer, edges included, testing the last screen first;
 /// 0 when none holds it, -1 when there is no screen. Screens are in one coordinate system whose

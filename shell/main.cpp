@@ -80,7 +80,7 @@ int runTrayProgram(int argc, char* argv[])
 
     QApplication application(argumentCount, argumentPointers.data());
     QApplication::setApplicationName(QStringLiteral("Pathwarden"));
-    QApplication::setDesktopFileName(QStringLiteral("com.qelvo.Pathwarden"));
+    QApplication::setDesktopFileName(QString::fromLatin1(ApplicationId));
     QApplication::setQuitOnLastWindowClosed(false);
     // Screen readers learn which windows are frames, dialogs and alerts.
     installAccessibleWindows();

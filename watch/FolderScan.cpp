@@ -188,9 +188,11 @@ bool FolderScan::takeWatchedFolder(int wd, const Item& item)
         }
         return false;
     }
-    if (!isRoot && entry->parent < 0 && !isAbove(wd, item.parent)) {
+    if (!isRoot && entry->parent < 0 && !m_tree.isWithin(item.parent, wd)) {
         // A watch path nested in another one's tree takes the name that tree gives it, so a
-        // folder above it that is renamed renames it too, whatever the order of the list.
+        // folder above it that is renamed renames it too, whatever the order of the list. Not when
+        // the folder it is found in lies within it (a bind mount brings it back below itself):
+        // its parents would form a cycle.
         entry->parent = item.parent;
         entry->name = item.name;
         m_reporter.folderNamesChanged();
@@ -351,8 +353,7 @@ void FolderScan::retry(const UnreadableFolders::Folder& folder)
     visit(item);
 }
 
-void FolderScan::reportDifferences(const std::string& folder,
-                                   const std::vector<KnownEntries::Difference>& differences)
+void FolderScan::reportDifferences(const std::string& folder, const std::vector<KnownEntries::Difference>& differences)
 {
     for (const KnownEntries::Difference& difference : differences) {
         m_reporter.found(joinedPath(folder, difference.name), difference.flags);
@@ -387,7 +388,7 @@ void FolderScan::finishComparison()
         const std::string path = m_tree.pathOf(wd);
         std::vector<KnownEntries::Difference> removed;
         m_known.entriesOf(wd).forEach([&removed](const FolderEntries::Entry& entry) {
-            removed.push_back({std::string(entry.name), RecordFlag::Removed});
+            removed.push_back({std::string(entry.name), RecordFlag::Deleted});
         });
         reportDifferences(path, removed);
     }
@@ -404,17 +405,4 @@ void FolderScan::dropWatches(const std::vector<int>& wds)
         m_unreadable.forgetIn(wd);
     }
     m_reporter.folderNamesChanged();
-}
-
-bool FolderScan::isAbove(int wd, int folder) const
-{
-    // The walk is bounded, as a lost event could leave a cycle.
-    for (std::size_t steps = 0; folder >= 0 && steps < 4096; ++steps) {
-        if (folder == wd) {
-            return true;
-        }
-        const WatchTree::Entry* entry = m_tree.find(folder);
-        folder = entry ? entry->parent : -1;
-    }
-    return false;
 }

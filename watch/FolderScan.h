@@ -110,7 +110,6 @@ private:
     void retry(const UnreadableFolders::Folder& folder);
     void reportDifferences(const std::string& folder, const std::vector<KnownEntries::Difference>& differences);
     void finishComparison();
-    bool isAbove(int wd, int folder) const;
 
     WatchTree& m_tree;
     KnownEntries& m_known;

@@ -363,7 +363,7 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         }
     }
     if (mask & IN_DELETE) {
-        addRecord(path, RecordFlag::Removed);
+        addRecord(path, RecordFlag::Deleted);
         m_known.forget(wd, name);
         if (isFolder) {
             m_scan.unreadableFolders().forget(wd, name);
@@ -378,13 +378,13 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         movedTo(path, cookie, isFolder, wd, name);
     }
     if (mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
-        addRecord(path, RecordFlag::Modified);
+        addRecord(path, RecordFlag::ContentModified);
         m_known.readLater(wd, name);
     }
     if (mask & IN_ATTRIB) {
-        quint32 flags = RecordFlag::InodeMetaMod;
+        quint32 flags = RecordFlag::AttributesChanged;
         if (m_known.changed(wd, name, path)) {
-            flags |= RecordFlag::ChangeOwner;
+            flags |= RecordFlag::OwnerChanged;
         }
         addRecord(path, flags);
         if (isFolder) {
@@ -438,7 +438,7 @@ void InotifyWorker::settleLoneMoves()
     for (const MoveHalves::Half& half : m_moveHalves.movedOut(m_reads - 2)) {
         // A move out of a Trash keeps its half, which is how the rules see it.
         if (!isTrashItem(half.path)) {
-            m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())), RecordFlag::Removed);
+            m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())), RecordFlag::Deleted);
         }
         // A folder moved out keeps its watches in the kernel; their events would come with a
         // stale path, so it and everything below it are no longer watched.
@@ -497,7 +497,7 @@ const std::string& InotifyWorker::folderPath(int wd)
 void InotifyWorker::handleMountChange()
 {
     for (const MountWatcher::Change& change : m_mounts.readChanges()) {
-        addRecord(change.path, change.mounted ? RecordFlag::Mount : RecordFlag::Unmount);
+        addRecord(change.path, change.mounted ? RecordFlag::Mounted : RecordFlag::Unmounted);
         if (change.mounted) {
             m_scan.schedule({change.path, -1, change.path, FolderScan::Mode::Watch});
         } else {

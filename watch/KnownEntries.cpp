@@ -152,7 +152,7 @@ std::vector<KnownEntries::Difference> KnownEntries::replaceFolder(int wd, Folder
         });
         folder.entries.forEach([&](const FolderEntries::Entry& known) {
             if (!scan.find(known.name)) {
-                differences.push_back({std::string(known.name), RecordFlag::Removed});
+                differences.push_back({std::string(known.name), RecordFlag::Deleted});
                 m_reportedGone.insert(itemKey(wd, known.name));
             }
         });
@@ -160,7 +160,7 @@ std::vector<KnownEntries::Difference> KnownEntries::replaceFolder(int wd, Folder
     scan.shrinkToFit();
     folder.entries = std::move(scan);
     for (const Difference& difference : differences) {
-        if (difference.flags != RecordFlag::Removed) {
+        if (difference.flags != RecordFlag::Deleted) {
             setMarks(folder, difference.name, FolderEntries::ReportedByComparison);
             m_reportedPresent.emplace_back(wd, difference.name);
         }
@@ -291,12 +291,12 @@ quint32 KnownEntries::differenceOf(const FolderEntries::Entry& known, const Fold
     }
     quint32 flags = 0;
     if (known.owner != UnknownOwner && found.owner != UnknownOwner && known.owner != found.owner) {
-        flags |= RecordFlag::ChangeOwner;
+        flags |= RecordFlag::OwnerChanged;
     }
     // A folder's size and time move with every entry made or removed in it; those are reported
     // as its entries.
     if (!found.isFolder && (known.size != found.size || known.changeTimeNs != found.changeTimeNs)) {
-        flags |= RecordFlag::Modified;
+        flags |= RecordFlag::ContentModified;
     }
     return flags;
 }

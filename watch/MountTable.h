@@ -21,8 +21,6 @@ public:
     /// Undoes the octal escapes (such as "\040" for a space) of a mountinfo field.
     static std::string unescapeField(std::string_view field);
 
-    const std::vector<std::string>& mountPoints() const { return m_mountPoints; }
-
     /// What was mounted and unmounted from this table to `newer`. Stacked mounts on one point
     /// count one by one.
     MountChanges changesTo(const MountTable& newer) const;

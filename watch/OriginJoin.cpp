@@ -22,15 +22,15 @@ quint32 flagsExplainedBy(origin::ChangeKind kind)
     case origin::ChangeKind::Created:
         return RecordFlag::Created;
     case origin::ChangeKind::Deleted:
-        return RecordFlag::Removed;
+        return RecordFlag::Deleted;
     case origin::ChangeKind::MovedFrom:
-        return RecordFlag::Renamed | RecordFlag::Removed;
+        return RecordFlag::Renamed | RecordFlag::Deleted;
     case origin::ChangeKind::MovedTo:
         return RecordFlag::Renamed | RecordFlag::Created;
     case origin::ChangeKind::Written:
-        return RecordFlag::Modified | RecordFlag::Created;
+        return RecordFlag::ContentModified | RecordFlag::Created;
     case origin::ChangeKind::AttributesChanged:
-        return RecordFlag::InodeMetaMod | RecordFlag::ChangeOwner | RecordFlag::Created;
+        return RecordFlag::AttributesChanged | RecordFlag::OwnerChanged | RecordFlag::Created;
     }
     return 0;
 }

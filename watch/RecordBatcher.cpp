@@ -1,6 +1,7 @@
 #include "watch/RecordBatcher.h"
 
 #include <algorithm>
+#include <optional>
 
 void RecordBatcher::add(const QByteArray& path, quint32 flags, const EventOrigins& origins)
 {
@@ -42,12 +43,7 @@ bool RecordBatcher::attachOrigin(const QByteArray& path, quint32 acceptedFlags, 
 void RecordBatcher::addBatch(const RawBatch& batch)
 {
     for (const RawRecord& record : batch) {
-        if (record.path) {
-            add(*record.path, record.flags, record.origins);
-        } else {
-            // Classification skips records without a path; keep them for it to decide.
-            m_records.push_back(record);
-        }
+        add(record.path, record.flags, record.origins);
     }
 }
 
@@ -103,14 +99,11 @@ void RecordBatcher::buildMergeIndex()
     m_indexed = true;
     for (std::size_t i = 0; i < m_records.size(); ++i) {
         const RawRecord& record = m_records[i];
-        if (!record.path) {
-            continue;
-        }
         if (record.flags & RecordFlag::Renamed) {
-            m_lastRenameHalf.insert(*record.path, i);
-        } else if (!m_mergeTarget.contains(*record.path)) {
+            m_lastRenameHalf.insert(record.path, i);
+        } else if (!m_mergeTarget.contains(record.path)) {
             // A path's first record is the one later records merge into.
-            m_mergeTarget.insert(*record.path, i);
+            m_mergeTarget.insert(record.path, i);
         }
     }
 }

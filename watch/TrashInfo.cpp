@@ -32,41 +32,36 @@ bool isNumber(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-int hexValue(char c)
+bool isHexDigit(char c)
 {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-std::optional<std::string> percentDecoded(std::string_view text)
+/// True when every "%" starts a two-digit hexadecimal escape. Qt's decoder keeps a "%" near the end
+/// and turns other digits into some byte, where GLib, which writes these files, refuses the value.
+bool escapesAreWellFormed(QByteArrayView text)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            result += text[i];
-            continue;
+    for (qsizetype percent = text.indexOf('%'); percent >= 0; percent = text.indexOf('%', percent + 3)) {
+        if (percent + 2 >= text.size() || !isHexDigit(text[percent + 1]) || !isHexDigit(text[percent + 2])) {
+            return false;
         }
-        const int high = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-        const int low = high >= 0 ? hexValue(text[i + 2]) : -1;
-        if (low < 0) {
-            return std::nullopt;
-        }
-        result += char(high * 16 + low);
-        i += 2;
     }
-    if (result.empty() || result.find('\0') != std::string::npos) {
+    return true;
+}
+
+/// The "Path=" value with its escapes decoded; nullopt when it is empty, malformed or holds a NUL,
+/// which no path can.
+std::optional<std::string> decodedPath(std::string_view value)
+{
+    const QByteArray text(value.data(), qsizetype(value.size()));
+    if (!escapesAreWellFormed(text)) {
         return std::nullopt;
     }
-    return result;
+    const QByteArray path = QByteArray::fromPercentEncoding(text);
+    if (path.isEmpty() || path.contains('\0')) {
+        return std::nullopt;
+    }
+    return path.toStdString();
 }
 
 } // namespace
@@ -111,7 +106,7 @@ std::optional<std::string> trashInfoOriginalPath(std::string_view contents, std:
         if (line.starts_with('[')) {
             inGroup = line == "[Trash Info]";
         } else if (inGroup && line.starts_with("Path=")) {
-            const std::optional<std::string> path = percentDecoded(line.substr(5));
+            const std::optional<std::string> path = decodedPath(line.substr(5));
             if (!path) {
                 return std::nullopt;
             }

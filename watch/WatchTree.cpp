@@ -49,26 +49,47 @@ void WatchTree::erase(int wd)
     }
 }
 
-std::string WatchTree::pathOf(int wd) const
+template <typename Visit> bool WatchTree::walkUp(int wd, Visit visit) const
 {
-    std::vector<const std::string*> names;
     // A bound on the walk guards against a cycle left by a lost event.
     for (std::size_t steps = 0; steps <= m_size; ++steps) {
         const Entry* const entry = find(wd);
         if (!entry) {
-            return {};
+            return false;
         }
-        names.push_back(&entry->name);
-        if (entry->parent < 0) {
-            break;
+        if (!visit(wd, *entry) || entry->parent < 0) {
+            return true;
         }
         wd = entry->parent;
+    }
+    return true;
+}
+
+std::string WatchTree::pathOf(int wd) const
+{
+    std::vector<const std::string*> names;
+    const bool known = walkUp(wd, [&names](int, const Entry& entry) {
+        names.push_back(&entry.name);
+        return true;
+    });
+    if (!known) {
+        return {};
     }
     std::string path = *names.back();
     for (auto name = names.rbegin() + 1; name != names.rend(); ++name) {
         appendToPath(path, **name);
     }
     return path;
+}
+
+bool WatchTree::isWithin(int wd, int folder) const
+{
+    bool within = false;
+    walkUp(wd, [&within, folder](int visited, const Entry&) {
+        within = visited == folder;
+        return !within;
+    });
+    return within;
 }
 
 std::optional<int> WatchTree::findChild(int parent, std::string_view name) const
@@ -108,8 +129,15 @@ std::vector<int> WatchTree::subtree(int wd) const
     }
     for (std::size_t i = 0; i < result.size(); ++i) {
         const auto found = children.find(result[i]);
-        if (found != children.end()) {
-            result.insert(result.end(), found->second.begin(), found->second.end());
+        if (found == children.end()) {
+            continue;
+        }
+        // Each folder has one parent, so the walk can only come back to `wd` itself, through a
+        // cycle a lost event left: it ends there instead of going round for ever.
+        for (const int child : found->second) {
+            if (child != wd) {
+                result.push_back(child);
+            }
         }
     }
     return result;

@@ -32,6 +32,8 @@ public:
 
     /// The full path of the folder watched under `wd` (empty when unknown).
     std::string pathOf(int wd) const;
+    /// True when the folder watched under `wd` is `folder` or lies below it.
+    bool isWithin(int wd, int folder) const;
     /// The descriptor of the watched folder `name` in folder `parent`, if any.
     std::optional<int> findChild(int parent, std::string_view name) const;
     /// The descriptors of the watched folders whose path is `path` (a folder and a volume mounted
@@ -48,6 +50,10 @@ private:
         bool erased = false;
         Entry entry;
     };
+
+    /// Calls `visit(wd, entry)` for `wd` and then each folder above it, up to one without a
+    /// parent, while `visit` returns true. False when a folder on the way is unknown.
+    template <typename Visit> bool walkUp(int wd, Visit visit) const;
 
     std::vector<Slot>::iterator slotOf(int wd);
     std::vector<Slot>::const_iterator slotOf(int wd) const;

@@ -5,9 +5,9 @@
 #include "core/Clock.h"
 #include "platform/DesktopLauncher.h"
 #include "platform/ModalTracker.h"
-#include "platform/ScriptedDialogs.h"
 #include "tests/FileBytes.h"
 #include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/ScriptedDialogs.h"
 #include "tests/doubles/TestEvents.h"
 
 #include <QDir>

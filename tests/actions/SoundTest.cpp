@@ -1,6 +1,7 @@
 #include "SoundFixtures.h"
 #include "actions/AudioDuration.h"
 #include "actions/AudioSinkSoundPlayer.h"
+#include "actions/SoundFile.h"
 #include "platform/UniqueFd.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 class SoundTest : public QObject {
@@ -52,7 +54,6 @@ void SoundTest::durationWholeSeconds()
     QVERIFY(writeToneAiff(path, frames));
 
     QCOMPARE(audioDurationWholeSeconds(path), wholeSeconds);
-    QCOMPARE(qint64(audioDurationSeconds(path)), wholeSeconds);
 }
 
 void SoundTest::durationOfWhatIsNoSound_data()
@@ -82,7 +83,6 @@ void SoundTest::durationOfWhatIsNoSound()
         // A pipe with no writer must not block.
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     }
-    QCOMPARE(audioDurationSeconds(path), 0.0);
     QCOMPARE(audioDurationWholeSeconds(path), qint64(0));
 }
 
@@ -93,7 +93,9 @@ void SoundTest::systemSoundThemeDecodes()
         QSKIP("The freedesktop sound theme is not installed");
     }
     // The theme's Ogg files decode through the same library as the sound files.
-    QVERIFY(audioDurationSeconds(alert) > 0.0);
+    const std::unique_ptr<SoundFile> decoded = SoundFile::open(alert);
+    QVERIFY(decoded);
+    QVERIFY(decoded->frames() > 0);
     // With no audio device (the tests run with none), playing is silent and returns.
     AudioSinkSoundPlayer player;
     player.playSystemSound(SystemSound::Alert);

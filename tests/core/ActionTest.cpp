@@ -3,23 +3,20 @@
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
-TEST(ActionTest, NamesAsTheRulesFileStoresThem)
+TEST(ActionTest, EachActionIsStoredUnderItsOwnWords)
 {
-    const QStringList expected = {QStringLiteral("Display Alert"), QStringLiteral("Play Sound"),
-                                  QStringLiteral("Flash Screen"), QStringLiteral("Log Event"),
-                                  QStringLiteral("Launch App")};
-    QStringList names;
-    for (const Action action : AllActions) {
-        names.append(actionName(action));
-    }
-    EXPECT_EQ(names, expected);
-}
-
-TEST(ActionTest, EveryNameParsesBackToItsAction)
-{
-    for (const Action action : AllActions) {
-        EXPECT_EQ(parseAction(actionName(action)), action) << actionName(action).toStdString();
+    // Rules files written by earlier versions hold these words: they must keep reading back.
+    const std::pair<Action, const char*> stored[] = {
+        {Action::DisplayAlert, "Display Alert"}, {Action::PlaySound, "Play Sound"},
+        {Action::FlashScreen, "Flash Screen"},   {Action::LogEvent, "Log Event"},
+        {Action::LaunchApp, "Launch App"},
+    };
+    ASSERT_EQ(std::size(stored), AllActions.size()) << "a new action needs its stored words here";
+    for (const auto& [action, words] : stored) {
+        EXPECT_EQ(actionName(action), QString::fromLatin1(words));
+        EXPECT_EQ(parseAction(QString::fromLatin1(words)), action) << words;
     }
 }
 

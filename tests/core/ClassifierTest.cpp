@@ -47,14 +47,15 @@ TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
 {
     const std::pair<quint32, QStringList> cases[] = {
         {RecordFlag::Created, {"Created /x"}},
-        {RecordFlag::Removed, {"Deleted /x"}},
-        {RecordFlag::ChangeOwner, {"Changed Owner /x"}},
-        {RecordFlag::InodeMetaMod, {"Modified /x"}},
-        {RecordFlag::Modified | RecordFlag::InodeMetaMod, {"Modified /x"}},
-        {RecordFlag::Mount, {"Volume Mounted /x"}},
-        {RecordFlag::Unmount, {"Volume Unmounted /x"}},
-        {RecordFlag::Modified | RecordFlag::Created, {"Created /x", "Modified /x"}},
-        {RecordFlag::Unmount | RecordFlag::Mount | RecordFlag::ChangeOwner | RecordFlag::Removed | RecordFlag::Created,
+        {RecordFlag::Deleted, {"Deleted /x"}},
+        {RecordFlag::OwnerChanged, {"Changed Owner /x"}},
+        {RecordFlag::AttributesChanged, {"Modified /x"}},
+        {RecordFlag::ContentModified | RecordFlag::AttributesChanged, {"Modified /x"}},
+        {RecordFlag::Mounted, {"Volume Mounted /x"}},
+        {RecordFlag::Unmounted, {"Volume Unmounted /x"}},
+        {RecordFlag::ContentModified | RecordFlag::Created, {"Created /x", "Modified /x"}},
+        {RecordFlag::Unmounted | RecordFlag::Mounted | RecordFlag::OwnerChanged | RecordFlag::Deleted |
+             RecordFlag::Created,
          {"Created /x", "Deleted /x", "Changed Owner /x", "Volume Mounted /x", "Volume Unmounted /x"}},
         {BitsWithoutAnEvent, {}},
     };
@@ -65,7 +66,7 @@ TEST_F(ClassifierTest, EachFlagGivesItsEventsInFixedOrder)
 
 TEST_F(ClassifierTest, RenameHalfBetweenOtherFlagsWaits)
 {
-    EXPECT_EQ(classify({record("/x", RecordFlag::Created | RecordFlag::Renamed | RecordFlag::Modified)}),
+    EXPECT_EQ(classify({record("/x", RecordFlag::Created | RecordFlag::Renamed | RecordFlag::ContentModified)}),
               (QStringList{"Created /x", "Modified /x"}));
     EXPECT_TRUE(m_classifier.renamePending());
     EXPECT_EQ(m_classifier.pendingRenamePath(), QStringLiteral("/x"));
@@ -213,7 +214,7 @@ TEST_F(ClassifierTest, EveryEventCarriesTheOriginsOfItsOwnRecord)
     };
     OriginSink sink;
     m_classifier.classifyBatch(
-        {withOrigin("/new", RecordFlag::Created | RecordFlag::Modified, "/usr/bin/curl"),
+        {withOrigin("/new", RecordFlag::Created | RecordFlag::ContentModified, "/usr/bin/curl"),
          withOrigin("/from", RecordFlag::Renamed, "/usr/bin/mv"), record("/to", RecordFlag::Renamed),
          withOrigin("/home/ann/Documents/a.pdf", RecordFlag::Renamed, "/usr/bin/gio"),
          withOrigin("/home/ann/.local/share/Trash/files/a.pdf", RecordFlag::Renamed, "/usr/bin/gio2")},
@@ -221,13 +222,6 @@ TEST_F(ClassifierTest, EveryEventCarriesTheOriginsOfItsOwnRecord)
     EXPECT_EQ(sink.events, (QStringList{"/new /usr/bin/curl", "/new /usr/bin/curl", "/from /usr/bin/mv", "/to ",
                                         "/home/ann/.local/share/Trash/files/a.pdf /usr/bin/gio2",
                                         "/home/ann/Documents/a.pdf /usr/bin/gio"}));
-}
-
-TEST_F(ClassifierTest, RecordWithoutPathIsSkipped)
-{
-    EXPECT_EQ(classify({record("/half", RecordFlag::Renamed), RawRecord{std::nullopt, 0xFFFFFFFF, {}},
-                        record("/other", RecordFlag::Renamed)}),
-              (QStringList{"Renamed /half", "Renamed /other"}));
 }
 
 TEST_F(ClassifierTest, PathBytesThatAreNotUtf8ReadAsQuestionMarks)

@@ -3,6 +3,7 @@
 #include "tests/core/QtPrinters.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 TEST(PatternPresetsTest, LinuxPresetsInPopupOrder)
 {
@@ -70,11 +71,25 @@ TEST(PatternPresetsTest, TriggerPopupsInTheirOrderWordForWord)
     EXPECT_FALSE(isVolumeTrigger(u"Created"));
 }
 
-TEST(PatternPresetsTest, PreferredChoiceIgnoresCaseAndSpaces)
+TEST(PatternPresetsTest, FindChoiceGivesNoneWherePreferredChoiceFallsBackToTheFirst)
 {
-    const QStringList choices = ordinaryTriggers();
-    EXPECT_EQ(preferredChoice(choices, u" deleted "), 2);
-    EXPECT_EQ(preferredChoice(choices, u"Volume Mounted"), 0);
-    EXPECT_EQ(preferredChoice(choices, u""), 0);
-    EXPECT_EQ(preferredChoice(volumeTriggers(), u"VOLUME UNMOUNTED"), 1);
+    struct Case {
+        QStringList choices;
+        const char16_t* wanted;
+        std::optional<qsizetype> found;
+        qsizetype preferred;
+    };
+    const Case cases[] = {
+        {ordinaryTriggers(), u" deleted ", 2, 2},
+        {volumeTriggers(), u"VOLUME UNMOUNTED", 1, 1},
+        {{QStringLiteral("Log Event"), QStringLiteral(" log event")}, u"Log Event", 0, 0}, // the first of two
+        {ordinaryTriggers(), u"Volume Mounted", std::nullopt, 0},
+        {ordinaryTriggers(), u"", std::nullopt, 0},
+        {ordinaryTriggers(), u"Create", std::nullopt, 0}, // whole items only
+    };
+    for (const Case& c : cases) {
+        const QStringView wanted(c.wanted);
+        EXPECT_EQ(findChoice(c.choices, wanted), c.found) << wanted.toString().toStdString();
+        EXPECT_EQ(preferredChoice(c.choices, wanted), c.preferred) << wanted.toString().toStdString();
+    }
 }

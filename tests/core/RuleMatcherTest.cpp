@@ -25,9 +25,20 @@ const PatternCase PatternCases[] = {
     {u"/tmp/a?c", u"/tmp/ac", false},
     {u"/tmp/*.txt", u"/tmp/atxt", false},
     {u"/tmp/*.txt", u"/tmp/a.TXT", true},
+    {u"/home/*/.config/autostart/*.desktop", u"/home/ann/.config/autostart/evil.desktop", true},
+    {u"/home/*/.config/autostart/*.desktop", u"/home/ann/xconfig/autostart/evil.desktop", false},
+    {u"/home/*/.config/autostart/*.desktop", u"/home/ann/.config/autostart/evil.desktop.bak", false},
+    {u"/a?b.c*", u"/aXb.cde", true},
+    {u"/a?b.c*", u"/aXbxcde", false},
+    {u"/a?b.c*", u"/aXb.c", true},
+    // Other characters keep their meaning as expression syntax: a pattern that is no valid
+    // expression matches nothing, not even its own text.
     {u"/tmp/(x", u"/tmp/(x", false},
     {u"/tmp/[x", u"/tmp/[x", false},
-    {u"/tmp/(a|b)", u"/tmp/b", true}, // expression syntax is not escaped
+    {u"/tmp/(a|b)", u"/tmp/b", true},
+    {u"/tmp/(a|b)", u"/tmp/(a|b)", false},
+    {u"/x+(y)", u"/xxxy", true},
+    {u"/x+(y)", u"/x+(y)", false},
     {u"/tmp/Été/*", u"/TMP/été/x", true},
     {u"/tmp/é?", u"/tmp/éx", true},
     {u"/media/*", u"/media/ann/Backup", true},
@@ -50,14 +61,6 @@ const PatternCase PatternCases[] = {
 };
 
 } // namespace
-
-TEST(PatternToExpression, EscapesDotsThenTurnsWildcardsIntoExpressions)
-{
-    EXPECT_EQ(patternToExpression(u"/Users/*/Library/LaunchAgents/*.plist"),
-              QStringLiteral("^/Users/.*/Library/LaunchAgents/.*\\.plist$"));
-    EXPECT_EQ(patternToExpression(u"/a?b.c*"), QStringLiteral("^/a.b\\.c.*$"));
-    EXPECT_EQ(patternToExpression(u"/x+(y)"), QStringLiteral("^/x+(y)$"));
-}
 
 TEST(RuleMatcher, PatternMatchesTheWholePathIgnoringCase)
 {

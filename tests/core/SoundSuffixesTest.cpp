@@ -2,7 +2,11 @@
 
 #include "tests/core/QtPrinters.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <utility>
 
 TEST(SoundSuffixesTest, PlayIsOfferedForEveryDecodedSuffixInItsExactCase)
 {
@@ -29,10 +33,29 @@ TEST(SoundSuffixesTest, PlayIsOfferedForEveryDecodedSuffixInItsExactCase)
     }
 }
 
-TEST(SoundSuffixesTest, TheChoosersFilterNamesTheSameSuffixes)
+TEST(SoundSuffixesTest, TheSoundChooserShowsTheFilesPlayCanPreview)
 {
-    EXPECT_EQ(playableSoundSuffixes(),
-              (QStringList{QStringLiteral(".aiff"), QStringLiteral(".aif"), QStringLiteral(".wav"),
-                           QStringLiteral(".flac"), QStringLiteral(".ogg"), QStringLiteral(".oga")}));
-    EXPECT_EQ(soundFileNameFilter(), QStringLiteral("Audio Files (*.aiff *.aif *.wav *.flac *.ogg *.oga)"));
+    // The chooser reads the patterns between the parentheses of its filter, as Qt's file dialog does.
+    const QString filter = soundFileNameFilter();
+    const qsizetype open = filter.indexOf(u'(');
+    ASSERT_GE(open, 0) << filter.toStdString();
+    ASSERT_TRUE(filter.endsWith(u')')) << filter.toStdString();
+    const QStringList patterns = filter.mid(open + 1, filter.size() - open - 2).split(u' ');
+    const auto shown = [&patterns](const QString& name) {
+        return std::any_of(patterns.begin(), patterns.end(), [&name](const QString& pattern) {
+            return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
+        });
+    };
+
+    const std::pair<const char*, bool> cases[] = {
+        {"Sosumi.aiff", true}, {"beep.aif", true},  {"beep.wav", true},   {"beep.flac", true}, {"beep.ogg", true},
+        {"bell.oga", true},    {"beep.mp3", false}, {"notes.txt", false}, {"README", false},   {"a.aiff.bak", false},
+    };
+    for (const auto& [name, isShown] : cases) {
+        const QString file = QString::fromLatin1(name);
+        EXPECT_EQ(shown(file), isShown) << name;
+        if (isShown) {
+            EXPECT_TRUE(mentionsPlayableSound(file)) << name;
+        }
+    }
 }

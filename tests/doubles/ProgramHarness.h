@@ -1,15 +1,15 @@
 #pragma once
 
 #include "platform/AppearanceObserver.h"
-#include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
-#include "platform/ScriptedDialogs.h"
 #include "shell/AppState.h"
 #include "shell/MainController.h"
 #include "shell/MainWindow.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingJournal.h"
 #include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/ScriptedDialogs.h"
+#include "tests/doubles/ScriptedFileChooser.h"
 #include "watch/InotifyEventSource.h"
 
 #include <QTemporaryDir>

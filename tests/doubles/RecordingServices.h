@@ -15,7 +15,6 @@ class RecordingSounds final : public SoundPlayer {
 public:
     void replaceCurrentSound(const QString& path) override { calls << QStringLiteral("play ") + path; }
     void releaseCurrentSound() override { calls << QStringLiteral("release"); }
-    QString currentSoundPath() const override { return {}; }
     void playSystemSound(SystemSound sound) override
     {
         calls << (sound == SystemSound::Alert ? QStringLiteral("alert sound") : QStringLiteral("message sound"));

@@ -27,11 +27,11 @@ window_follows_tray()
 {
     main_window && fail "the window is shown before any tray click"
     click_tray
-    wait_for 50 main_window || fail "a tray click did not show the window"
+    wait_for_toggle main_window || fail "a tray click did not show the window"
     window_origin
     [ "$WY" -ge "$PanelHeight" ] || fail "the window (y = $WY) covers the top panel"
     click_tray
-    wait_for 50 eval '! main_window' || fail "a second tray click did not hide the window"
+    wait_for_toggle eval '! main_window' || fail "a second tray click did not hide the window"
     click_tray
     wait_for 50 main_window || fail "a third tray click did not show the window again"
 }
@@ -45,8 +45,7 @@ quick_clicks_toggle_once()
     locate_tray
     after_double_click_interval
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click --repeat 3 --delay 80 1
-    now >"$work/last-tray-click"
-    wait_for 50 eval '! main_window' || fail "three quick clicks did not hide the shown window"
+    wait_for_toggle eval '! main_window' || fail "three quick clicks did not hide the shown window"
     sleep 0.5
     main_window && fail "the rest of the quick clicks showed the window again"
     click_tray

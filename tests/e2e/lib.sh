@@ -207,6 +207,15 @@ after_double_click_interval()
     now >"$work/last-tray-click"
 }
 
+# Waits (5 s at most) for what a tray click toggles, then times the next click from there: the
+# program counts the double-click interval from when it handles a click, which a slow
+# (instrumented) build does well after the click was sent.
+wait_for_toggle()
+{
+    wait_for 50 "$@" || return 1
+    now >"$work/last-tray-click"
+}
+
 # Clicks the tray icon, after the double-click interval of the last click: each click toggles.
 click_tray()
 {

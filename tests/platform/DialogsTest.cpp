@@ -2,7 +2,7 @@
 #include "platform/ModalTracker.h"
 #include "platform/PlainText.h"
 #include "platform/QtDialogs.h"
-#include "platform/ScriptedDialogs.h"
+#include "tests/doubles/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -5,16 +5,40 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <pwd.h>
 #include <unistd.h>
 
+namespace {
+
+/// Gives an environment variable a value, or unsets it (no value), until the end of the scope;
+/// then puts back what it was, so that later tests see the environment they started with.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::optional<QByteArray>& value)
+        : m_name(name)
+        , m_saved(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt)
+    {
+        set(value);
+    }
+    ~ScopedVariable() { set(m_saved); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+    void set(const std::optional<QByteArray>& value) const { value ? qputenv(m_name, *value) : qunsetenv(m_name); }
+
+private:
+    const char* const m_name;
+    const std::optional<QByteArray> m_saved;
+};
+
+} // namespace
+
 TEST(Locations, LinuxFollowsTheXdgBaseDirectories)
 {
-    qputenv("XDG_DATA_HOME", "/tmp/pw-data");
-    qputenv("XDG_CONFIG_HOME", "relative/is/ignored");
+    const ScopedVariable dataHome("XDG_DATA_HOME", "/tmp/pw-data");
+    const ScopedVariable configHome("XDG_CONFIG_HOME", "relative/is/ignored");
     const Locations locations = Locations::linux();
-    qunsetenv("XDG_DATA_HOME");
-    qunsetenv("XDG_CONFIG_HOME");
 
     EXPECT_EQ(locations.rulesFile(), QStringLiteral("/tmp/pw-data/Pathwarden_rules.dat"));
     EXPECT_EQ(locations.watchPathsFile(), QStringLiteral("/tmp/pw-data/Pathwarden_paths.txt"));
@@ -33,17 +57,14 @@ TEST(Locations, TrashMarkersNameOnlyTheFilesFolders)
 
 TEST(Locations, WithoutHomeTheHomeFolderComesFromThePasswordDatabase)
 {
-    const QByteArray savedHome = qgetenv("HOME");
     const passwd* const entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     const QString expected = QFile::decodeName(entry->pw_dir);
     for (const bool empty : {false, true}) {
-        empty ? qputenv("HOME", "") : qunsetenv("HOME");
-        const QString home = Locations::linux().homeFolder;
+        const ScopedVariable home("HOME", empty ? std::optional(QByteArray("")) : std::nullopt);
+        const QString homeFolder = Locations::linux().homeFolder;
         fillInHomeVariable();
-        const QByteArray filledIn = qgetenv("HOME");
-        qputenv("HOME", savedHome);
-        EXPECT_EQ(home, expected.endsWith(u'/') ? expected : expected + u'/') << empty;
-        EXPECT_EQ(QFile::decodeName(filledIn), expected) << empty;
+        EXPECT_EQ(homeFolder, expected.endsWith(u'/') ? expected : expected + u'/') << empty;
+        EXPECT_EQ(qEnvironmentVariable("HOME"), expected) << empty;
     }
 }

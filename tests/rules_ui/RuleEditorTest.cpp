@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QToolTip>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -188,7 +188,8 @@ private slots:
             QCOMPARE(pattern->text(), QStringLiteral("/tmp/abc"));
             QVERIFY(QToolTip::isVisible());
             QCOMPARE(QToolTip::text(), RuleTextField::refusalText());
-            QCOMPARE(RuleTextField::refusalText(), QStringLiteral("A rule cannot hold the character \"|\" or a line break."));
+            QCOMPARE(RuleTextField::refusalText(),
+                     QStringLiteral("A rule cannot hold the character \"|\" or a line break."));
             QToolTip::hideText();
             harness.post(WindowId::RuleEditor, EditorControl::Cancel);
         });
@@ -567,6 +568,122 @@ private slots:
         QVERIFY(harness.soundChoice.chosenSoundPath.isEmpty()); // the edit form never sets it
     }
 
+    void theEditorHandsBackTheRuleAndTheKeptSoundAndWritesNothing_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("chooseSound");
+        QTest::newRow("cancel") << QStringLiteral("cancel") << false;
+        QTest::newRow("cancel after choosing a sound") << QStringLiteral("cancel") << true;
+        QTest::newRow("quit after choosing a sound") << QStringLiteral("quit") << true;
+        QTest::newRow("save after choosing a sound and typing over it") << QStringLiteral("save") << true;
+    }
+
+    /// The editor works on its own copy of the rule: whatever happens in it, the list and the
+    /// file are its caller's to change.
+    void theEditorHandsBackTheRuleAndTheKeptSoundAndWritesNothing()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, chooseSound);
+        RulesHarness harness;
+        const QString sound = harness.home.filePath(QStringLiteral("chosen.aiff"));
+        QVERIFY(writeToneAiff(sound, 4410));
+        Rule stored = makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QStringLiteral(".png"),
+                               QStringLiteral("Play Sound"), QStringLiteral("/x/old.aiff"));
+        stored.reserved1 = QStringLiteral("hand-made");
+        stored.reserved2 = QStringLiteral("kept");
+        harness.useRules({stored});
+        const QByteArray fileBefore = fileBytes(harness.locations.rulesFile());
+        harness.then([&] {
+            harness.editor()->patternField->setText(QStringLiteral("/tmp/changed/*"));
+            if (chooseSound) {
+                harness.chooser.queueChoice(sound);
+                harness.editorClick(harness.editor()->optionsBrowse);
+            }
+        });
+        harness.then([&] {
+            if (ending == QLatin1String("save")) {
+                harness.editor()->optionsField->setText(QStringLiteral("/x/typed.aiff"));
+                harness.editorClick(harness.editor()->save);
+            } else if (ending == QLatin1String("cancel")) {
+                harness.editorClick(harness.editor()->cancel);
+            } else {
+                harness.quitRequested = true;
+                harness.events.post({.kind = ProgramEventKind::Custom, .id = 0});
+            }
+        });
+        const std::optional<RuleEditorResult> result = harness.runEditor(stored, {});
+        QVERIFY(result);
+        Rule saved = stored;
+        saved.filePattern = QStringLiteral("/tmp/changed/*");
+        saved.reserved1.clear();
+        saved.actionOptions = QStringLiteral("/x/typed.aiff");
+        QCOMPARE(result->savedRule, ending == QLatin1String("save") ? std::optional(saved) : std::nullopt);
+        QCOMPARE(result->keptSound, chooseSound ? std::optional(sound) : std::nullopt);
+        QCOMPARE(harness.rules, RuleList{stored});
+        QCOMPARE(fileBytes(harness.locations.rulesFile()), fileBefore);
+    }
+
+    void closingTheEditFormUnsavedKeepsTheListButAChosenSound_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("chooseSound");
+        QTest::newRow("cancel") << QStringLiteral("cancel") << false;
+        QTest::newRow("quit") << QStringLiteral("quit") << false;
+        QTest::newRow("cancel after choosing a sound") << QStringLiteral("cancel") << true;
+        QTest::newRow("quit after choosing a sound") << QStringLiteral("quit") << true;
+    }
+
+    /// Every field changed and then the form closed without saving: the list, its rows and the
+    /// file stay as they were, except for a sound chosen with Browse, which the rule keeps.
+    void closingTheEditFormUnsavedKeepsTheListButAChosenSound()
+    {
+        QFETCH(QString, ending);
+        QFETCH(bool, chooseSound);
+        RulesHarness harness;
+        const QString sound = harness.home.filePath(QStringLiteral("chosen.aiff"));
+        QVERIFY(writeToneAiff(sound, 4410));
+        const Rule first = downloadsRule();
+        const Rule second = makeRule(QStringLiteral("/tmp/*"), QStringLiteral("Created"), QStringLiteral(".png"),
+                                     QStringLiteral("Play Sound"), QStringLiteral("/x/old.aiff"));
+        harness.useRules({first, second});
+        harness.then([&] { harness.selectRow(1); });
+        harness.then([&] { harness.click(RulesControl::Edit); });
+        harness.then([&] {
+            RuleEditorSheet* editor = harness.editor();
+            editor->patternField->setText(QStringLiteral("/tmp/changed/*"));
+            harness.choose(editor->triggers, QStringLiteral("Deleted"));
+            harness.tokenField()->setTokens({QStringLiteral(".zip")});
+            if (chooseSound) {
+                harness.chooser.queueChoice(sound);
+                harness.editorClick(editor->optionsBrowse);
+            } else {
+                editor->optionsField->setText(QStringLiteral("/x/typed.aiff"));
+            }
+        });
+        harness.then([&] { harness.choose(harness.editor()->actions, QStringLiteral("Log Event")); });
+        harness.then([&] {
+            if (ending == QLatin1String("cancel")) {
+                harness.editorClick(harness.editor()->cancel);
+            } else {
+                harness.quitRequested = true;
+                harness.events.post({.kind = ProgramEventKind::Custom, .id = 0});
+            }
+        });
+        if (ending == QLatin1String("cancel")) {
+            harness.then([&] {
+                QCOMPARE(harness.rowPatterns(), (QStringList{first.filePattern, second.filePattern}));
+                harness.closeWindow();
+            });
+        }
+        QVERIFY(harness.run());
+        Rule kept = second;
+        if (chooseSound) {
+            kept.actionOptions = sound;
+        }
+        QCOMPARE(harness.rules, (RuleList{first, kept}));
+        QCOMPARE(fileBytes(harness.locations.rulesFile()), rulesFileContents(harness.rules));
+    }
+
     void addFormPlayAfterACancelledChooserPlaysNothing()
     {
         RulesHarness harness;
@@ -894,13 +1011,14 @@ private slots:
         // Disabled controls are passed over: the add form opens without Browse and Play. The ×
         // of each chip comes right after the entry, so a chip can be removed without a mouse.
         QTest::newRow("add form") << false
-                                  << QStringList{"pattern",      "pattern browse", "presets",       "trigger",
-                                                 "extensions",   "remove .mp4",    "remove .zip",   "remove .html",
-                                                 "remove .png",  "action",         "options",       "cancel",
+                                  << QStringList{"pattern",     "pattern browse", "presets",     "trigger",
+                                                 "extensions",  "remove .mp4",    "remove .zip", "remove .html",
+                                                 "remove .png", "action",         "options",     "cancel",
                                                  "save"};
         QTest::newRow("edit form of a sound rule")
-            << true << QStringList{"pattern", "pattern browse", "presets",        "trigger", "extensions", "remove .png",
-                                   "action",  "options",        "options browse", "play",    "cancel",     "save"};
+            << true
+            << QStringList{"pattern", "pattern browse", "presets",        "trigger", "extensions", "remove .png",
+                           "action",  "options",        "options browse", "play",    "cancel",     "save"};
     }
 
     void tabWalksTheEditorTopToBottomLeftToRight()
@@ -934,8 +1052,8 @@ private slots:
             QStringList walked;
             for (qsizetype i = 0; i <= order.size(); ++i) {
                 QWidget* focused = QApplication::focusWidget();
-                const QString chip = focused ? focused->accessibleName().replace(u"Remove extension"_s, u"remove"_s)
-                                             : QString();
+                const QString chip =
+                    focused ? focused->accessibleName().replace(u"Remove extension"_s, u"remove"_s) : QString();
                 walked << names.value(focused, chip.startsWith(u"remove"_s) ? chip
                                                : focused                    ? focused->metaObject()->className()
                                                                             : "nothing");

@@ -6,11 +6,10 @@
 
 #include "core/ListFiles.h"
 #include "core/RulesFile.h"
-#include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
 #include "platform/ProgramEventQueue.h"
-#include "platform/ScriptedDialogs.h"
 #include "rules_ui/ExtensionTokenField.h"
+#include "rules_ui/RuleEditor.h"
 #include "rules_ui/RuleEditorSheet.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesContext.h"
@@ -21,6 +20,8 @@
 #include "tests/FileBytes.h"
 #include "tests/doubles/PrivateLocations.h"
 #include "tests/doubles/RecordingServices.h"
+#include "tests/doubles/ScriptedDialogs.h"
+#include "tests/doubles/ScriptedFileChooser.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 inline Rule makeRule(const QString& pattern, const QString& trigger, const QString& extensions, const QString& action,
                      const QString& options = {})
@@ -49,7 +51,6 @@ public:
     {
         createDataFolder(locations);
         mainWindow.setObjectName(QStringLiteral("MainWindow"));
-        mainWindow.resize(580, 530);
         mainWindow.show();
     }
 
@@ -67,28 +68,19 @@ public:
     /// Opens the rules window and runs the steps; false when they did not finish in time.
     bool run()
     {
-        QTimer ticker;
-        QElapsedTimer clock;
-        clock.start();
-        bool timedOut = false;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            if (!events.isEmpty() || QApplication::activePopupWidget()) {
-                return;
-            }
-            if (!m_steps.empty()) {
-                const std::function<void()> step = std::move(m_steps.front());
-                m_steps.pop_front();
-                step();
-            } else if (clock.elapsed() > 10000) {
-                timedOut = true;
-                quitRequested = true;
-                events.post({.kind = ProgramEventKind::Custom, .id = 0});
-            }
-        });
-        ticker.start(0);
-        openRulesWindow(context, mainWindow);
-        ticker.stop();
-        return !timedOut && m_steps.empty();
+        return runSteps([this] { openRulesWindow(context, mainWindow); });
+    }
+
+    /// Opens the rule editor alone, over a rules window that runs no loop of its own, on `rule`
+    /// (none for the add form), and runs the steps; what the editor handed back, or none when
+    /// the steps did not finish in time.
+    std::optional<RuleEditorResult> runEditor(const std::optional<Rule>& rule, const RuleList& otherRules)
+    {
+        RulesWindow rulesWindow(events, &mainWindow);
+        rulesWindow.show();
+        RuleEditorResult result;
+        const bool finished = runSteps([&] { result = RuleEditor(context, rulesWindow, rule, otherRules).run(); });
+        return finished ? std::optional(result) : std::nullopt;
     }
 
     // Access to the windows while the loops run.
@@ -158,6 +150,34 @@ public:
     RulesContext context;
 
 private:
+    /// Runs `runLoop` (which opens a window and runs its loop) while a ticker feeds it the steps,
+    /// one each time the loop waits with nothing queued; false when they did not finish in time.
+    bool runSteps(const std::function<void()>& runLoop)
+    {
+        QTimer ticker;
+        QElapsedTimer clock;
+        clock.start();
+        bool timedOut = false;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (!events.isEmpty() || QApplication::activePopupWidget()) {
+                return;
+            }
+            if (!m_steps.empty()) {
+                const std::function<void()> step = std::move(m_steps.front());
+                m_steps.pop_front();
+                step();
+            } else if (clock.elapsed() > 10000) {
+                timedOut = true;
+                quitRequested = true;
+                events.post({.kind = ProgramEventKind::Custom, .id = 0});
+            }
+        });
+        ticker.start(0);
+        runLoop();
+        ticker.stop();
+        return !timedOut && m_steps.empty();
+    }
+
     static Locations rulesLocations(const QString& home)
     {
         Locations locations = privateLocations(home);

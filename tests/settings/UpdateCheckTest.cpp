@@ -176,10 +176,10 @@ public:
                    std::chrono::seconds stallTimeout = 30s, std::chrono::milliseconds totalTimeout = 60s)
     {
         updates().setServer(UpdateServer{.url = url,
-                                          .caFile = caFile,
-                                          .connectTimeout = connectTimeout,
-                                          .stallTimeout = stallTimeout,
-                                          .totalTimeout = totalTimeout});
+                                         .caFile = caFile,
+                                         .connectTimeout = connectTimeout,
+                                         .stallTimeout = stallTimeout,
+                                         .totalTimeout = totalTimeout});
     }
 
     /// Chooses "Check for Updates", waits until the check has ended and dispatches what it
@@ -281,7 +281,6 @@ private slots:
         }
         if (result == 0) {
             QVERIFY(program.shown().empty());
-            QCOMPARE(program.updates().updateState().latestVersionSeen, QString());
         }
     }
 
@@ -324,8 +323,8 @@ private slots:
         program.useServer(server.url(), m_authority.path("ca.pem"));
         program.dialogs.queueAnswer(AlertButton::Second);
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
-        QCOMPARE(program.updates().updateState().latestVersionSeen, ownVersion());
         QVERIFY(program.launcher.opened.isEmpty());
+        // After "No Thanks!" the same file announces 1.02 again.
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         QCOMPARE(program.shown().back().text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") +
                                                   ownVersion() + QStringLiteral("\n\r\n"));
@@ -346,7 +345,7 @@ private slots:
         target.setResponse("200 OK", "Pathwarden 1.03\n");
         server.setResponse("302 Found", {}, "Location: " + target.url().toUtf8() + "\r\n");
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
-        QCOMPARE(program.updates().updateState().latestVersionSeen, QStringLiteral("1.03"));
+        QVERIFY(program.shown().back().text.startsWith(QStringLiteral("The latest Pathwarden is 1.03\n")));
     }
 
     void aServerThatNeverAnswersEndsWithoutADialog()

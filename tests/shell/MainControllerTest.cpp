@@ -55,8 +55,10 @@ public:
 
     void drop(const QStringList& paths)
     {
-        controller->dispatch(
-            {.kind = ProgramEventKind::FilesDropped, .windowId = WindowId::Main, .id = 16, .paths = paths});
+        controller->dispatch({.kind = ProgramEventKind::FilesDropped,
+                              .windowId = WindowId::Main,
+                              .id = idNumber(MainControl::WatchPaths),
+                              .paths = paths});
     }
 
     QString statusText() { return window().control(MainControl::StatusLabel)->property("text").toString(); }
@@ -277,7 +279,7 @@ private slots:
         program.controller->dispatch({.kind = ProgramEventKind::Custom, .id = 12345});
         program.controller->dispatch({.kind = ProgramEventKind::FilesDropped,
                                       .windowId = WindowId::Main,
-                                      .id = 17,
+                                      .id = idNumber(MainControl::Events),
                                       .paths = {program.home.path()}});
         program.controller->dispatch({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Main});
         QCOMPARE(program.state.engine.watchPaths().size(), 4);

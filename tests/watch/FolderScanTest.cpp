@@ -1,9 +1,8 @@
 #include "watch/FolderScan.h"
 
-#include "watch/MoveHalves.h"
-
 #include "core/RawRecord.h"
 #include "watch/EntryState.h"
+#include "watch/MoveHalves.h"
 #include "watch/RootSentinels.h"
 #include "watch/WatchTree.h"
 
@@ -110,9 +109,9 @@ TEST_F(FolderScanTest, WhatANewFolderHoldsIsCreatedAndEveryFolderIsWatched)
     m_scan->visit({folder, m_tree.findPath(m_root).front(), "new", FolderScan::Mode::NewFolder});
     scanAll();
     const std::map<std::string, quint32> expected{{folder + "/a.sh", Created},
-                                                   {folder + "/inner", Created},
-                                                   {folder + "/inner/deepest", Created},
-                                                   {folder + "/inner/deepest/b.desktop", Created}};
+                                                  {folder + "/inner", Created},
+                                                  {folder + "/inner/deepest", Created},
+                                                  {folder + "/inner/deepest/b.desktop", Created}};
     EXPECT_EQ(m_reporter.records, expected);
     EXPECT_EQ(m_tree.size(), 4u);
 }
@@ -185,9 +184,9 @@ TEST_F(FolderScanTest, AComparisonReportsWhatChangedAndDropsWhatWentWithinItsSco
     m_recovery.subtreeReadable(kept);
     m_scan->beginDueComparison();
     scanAll();
-    EXPECT_EQ(m_reporter.records, (std::map<std::string, quint32>{{m_root + "/kept/inside", Removed},
-                                                                   {m_root + "/kept/inside/a.txt", Removed},
-                                                                   {m_root + "/kept/new.txt", Created}}));
+    EXPECT_EQ(m_reporter.records, (std::map<std::string, quint32>{{m_root + "/kept/inside", Deleted},
+                                                                  {m_root + "/kept/inside/a.txt", Deleted},
+                                                                  {m_root + "/kept/new.txt", Created}}));
     EXPECT_EQ(m_reporter.comparisons, 1);
     EXPECT_TRUE(m_reporter.warnings.empty());
     EXPECT_EQ(m_tree.size(), 3u);

@@ -199,10 +199,10 @@ TEST(KnownEntriesTest, TheComparisonReportsWhatIsNewGoneRewrittenOrReowned)
     known.addScanned(after, "folder", {6, 8192, 2, Ann, true}); // entries came and went in it
     known.addScanned(after, "new", fileOf(Ann, 7));
     EXPECT_EQ(described(known.replaceFolder(1, std::move(after), true)),
-              (std::vector<std::string>{flagged("rewritten", RecordFlag::Modified),
-                                        flagged("reowned", RecordFlag::ChangeOwner | RecordFlag::Modified),
+              (std::vector<std::string>{flagged("rewritten", RecordFlag::ContentModified),
+                                        flagged("reowned", RecordFlag::OwnerChanged | RecordFlag::ContentModified),
                                         flagged("replaced", RecordFlag::Created), flagged("new", RecordFlag::Created),
-                                        flagged("gone", RecordFlag::Removed)}));
+                                        flagged("gone", RecordFlag::Deleted)}));
     EXPECT_EQ(known.expectedOwner(1, "reowned"), Root);
     EXPECT_EQ(known.entriesOf(1).size(), 6u);
 }

@@ -10,8 +10,9 @@ constexpr std::string_view Before = "22 1 8:1 / / rw,relatime shared:1 - ext4 /d
 
 TEST(MountTableTest, ReadsMountPointsAndUndoesEscapes)
 {
+    // Against an empty table, every mount point read is new.
     const MountTable table = MountTable::parse(std::string(Before) + "garbage\n\n40 22\n");
-    EXPECT_EQ(table.mountPoints(), (std::vector<std::string>{"/", "/media/ann/My Disk", "/tmp"}));
+    EXPECT_EQ(MountTable().changesTo(table).mounted, (std::vector<std::string>{"/", "/media/ann/My Disk", "/tmp"}));
     EXPECT_EQ(MountTable::unescapeField("a\\011b\\134c\\12"), "a\tb\\c\\12");
 }
 

@@ -58,7 +58,7 @@ TEST_F(OriginJoinTest, AReportJoinsItsRecordWhicheverComesFirst)
     gather("/w/after", Created);
     m_join.reportReceived(report("/w/after", origin::ChangeKind::Created, 1));
     m_join.reportReceived(report("/w/before", origin::ChangeKind::Written, 2));
-    gather("/w/before", Created | Modified);
+    gather("/w/before", Created | ContentModified);
     EXPECT_EQ(handOver(), (std::vector<std::vector<qint64>>{{1}, {2}}));
 
     // A report kept for a record still to come joins it once, not a later record of its path.
@@ -80,12 +80,12 @@ TEST_F(OriginJoinTest, AReportJoinsOnlyARecordOfAKindItExplainsSeenAboutTheSameT
         bool joins;
     } cases[] = {
         {"written explains a creation", origin::ChangeKind::Written, Created, 0, true},
-        {"attributes explain an owner change", origin::ChangeKind::AttributesChanged, InodeMetaMod | ChangeOwner, 0,
-         true},
-        {"moved from explains a move out", origin::ChangeKind::MovedFrom, Removed, 0, true},
+        {"attributes explain an owner change", origin::ChangeKind::AttributesChanged, AttributesChanged | OwnerChanged,
+         0, true},
+        {"moved from explains a move out", origin::ChangeKind::MovedFrom, Deleted, 0, true},
         {"moved to explains a move in", origin::ChangeKind::MovedTo, Created, 0, true},
         {"deleted does not explain a creation", origin::ChangeKind::Deleted, Created, 0, false},
-        {"created does not explain a modification", origin::ChangeKind::Created, Modified, 0, false},
+        {"created does not explain a modification", origin::ChangeKind::Created, ContentModified, 0, false},
         {"a report from long before is another change", origin::ChangeKind::Created, Created, longAgo, false},
     };
     for (const auto& testCase : cases) {

@@ -19,17 +19,15 @@ TEST(RecordBatcherTest, MergesRecordsOfOnePathIntoItsFirstButKeepsRenameHalvesAp
         RawBatch expected;
     } cases[] = {
         {"save: create, modify, close",
-         {record("/a", Created), record("/b", Modified), record("/a", Modified), record("/a", Modified)},
-         {record("/a", Created | Modified), record("/b", Modified)}},
+         {record("/a", Created), record("/b", ContentModified), record("/a", ContentModified),
+          record("/a", ContentModified)},
+         {record("/a", Created | ContentModified), record("/b", ContentModified)}},
         {"rename halves stay adjacent although the old path had an earlier record",
-         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Removed)},
-         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Removed)}},
+         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Deleted)},
+         {record("/a", Created), record("/a", Renamed), record("/c", Renamed), record("/c", Deleted)}},
         {"a half absorbs nothing; later records merge into the first plain one",
-         {record("/a", Renamed), record("/a", Created), record("/a", Modified), record("/a", Renamed)},
-         {record("/a", Renamed), record("/a", Created | Modified), record("/a", Renamed)}},
-        {"records without a path are kept in place",
-         {RawRecord{std::nullopt, Created, {}}, record("/a", Created), RawRecord{std::nullopt, Created, {}}},
-         {RawRecord{std::nullopt, Created, {}}, record("/a", Created), RawRecord{std::nullopt, Created, {}}}},
+         {record("/a", Renamed), record("/a", Created), record("/a", ContentModified), record("/a", Renamed)},
+         {record("/a", Renamed), record("/a", Created | ContentModified), record("/a", Renamed)}},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -44,13 +42,13 @@ TEST(RecordBatcherTest, HeldRecordsMergeWithLaterOnesAndTakeStartsAfresh)
 {
     RecordBatcher batcher;
     batcher.addMergedBatch({record("/a", Created), record("/a", Renamed), record("/b", Renamed)});
-    batcher.addMergedBatch({record("/c", Created), record("/a", InodeMetaMod)});
-    batcher.add("/b", Modified);
-    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | InodeMetaMod), record("/a", Renamed),
-                                        record("/b", Renamed), record("/c", Created), record("/b", Modified)}));
+    batcher.addMergedBatch({record("/c", Created), record("/a", AttributesChanged)});
+    batcher.add("/b", ContentModified);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | AttributesChanged), record("/a", Renamed),
+                                        record("/b", Renamed), record("/c", Created), record("/b", ContentModified)}));
 
-    batcher.add("/a", Removed);
-    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed)}));
+    batcher.add("/a", Deleted);
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Deleted)}));
 }
 
 TEST(RecordBatcherTest, ASecondHalfGoesRightAfterTheLastHalfOfItsFirstPath)
@@ -62,9 +60,9 @@ TEST(RecordBatcherTest, ASecondHalfGoesRightAfterTheLastHalfOfItsFirstPath)
     EXPECT_FALSE(batcher.insertRenameHalfAfter("/a", "/trash/a")) << "not a rename half";
     EXPECT_FALSE(batcher.insertRenameHalfAfter("/missing", "/trash/missing"));
     // Records after it keep merging into their path's first record.
-    batcher.add("/a", Modified);
+    batcher.add("/a", ContentModified);
     batcher.add("/d", Created);
-    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | Modified), record("/from", Renamed),
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Created | ContentModified), record("/from", Renamed),
                                         record("/b", Renamed), record("/from", Renamed), record("/trash/from", Renamed),
                                         record("/c", Renamed), record("/d", Created)}));
 }
@@ -74,10 +72,10 @@ TEST(RecordBatcherTest, ALoneHalfTurnedIntoADeletionTakesLaterRecordsOfItsPath)
     RecordBatcher batcher;
     batcher.add("/a", Renamed);
     batcher.add("/b", Created);
-    EXPECT_TRUE(batcher.turnRenameHalfInto("/a", Removed));
-    EXPECT_FALSE(batcher.turnRenameHalfInto("/c", Removed));
+    EXPECT_TRUE(batcher.turnRenameHalfInto("/a", Deleted));
+    EXPECT_FALSE(batcher.turnRenameHalfInto("/c", Deleted));
     batcher.add("/a", Created);
-    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Removed | Created), record("/b", Created)}));
+    EXPECT_EQ(batcher.take(), (RawBatch{record("/a", Deleted | Created), record("/b", Created)}));
 }
 
 EventOrigin originOf(qint64 pid, const char* executable, const QByteArray& commandLine = {})
@@ -95,8 +93,8 @@ TEST(RecordBatcherTest, AMergedRecordKeepsEveryDistinctOriginSoALaterWriterIsNot
     RecordBatcher batcher;
     batcher.add("/a", Created, {originOf(10, "/usr/bin/touch")});
     // The same process again, now with its command line: filled in, not repeated.
-    batcher.add("/a", InodeMetaMod, {originOf(10, "/usr/bin/touch", QByteArrayLiteral("touch\0/a\0"))});
-    batcher.add("/a", Modified, {originOf(11, "/usr/bin/curl")});
+    batcher.add("/a", AttributesChanged, {originOf(10, "/usr/bin/touch", QByteArrayLiteral("touch\0/a\0"))});
+    batcher.add("/a", ContentModified, {originOf(11, "/usr/bin/curl")});
     const RawBatch batch = batcher.take();
     ASSERT_EQ(batch.size(), 1u);
     EXPECT_EQ(batch[0].origins, (EventOrigins{originOf(10, "/usr/bin/touch", QByteArrayLiteral("touch\0/a\0")),
@@ -105,9 +103,9 @@ TEST(RecordBatcherTest, AMergedRecordKeepsEveryDistinctOriginSoALaterWriterIsNot
 
     // Past the most an event keeps, the latest writer takes the last place.
     for (qint64 pid = 100; pid < 100 + MaxOriginsPerEvent + 3; ++pid) {
-        batcher.add("/b", Modified, {originOf(pid, "/usr/bin/cp")});
+        batcher.add("/b", ContentModified, {originOf(pid, "/usr/bin/cp")});
     }
-    batcher.add("/b", Modified, {originOf(666, "/tmp/evil")});
+    batcher.add("/b", ContentModified, {originOf(666, "/tmp/evil")});
     const RawBatch many = batcher.take();
     ASSERT_EQ(many[0].origins.size(), MaxOriginsPerEvent);
     EXPECT_EQ(many[0].origins.first().pid, 100);
@@ -117,10 +115,10 @@ TEST(RecordBatcherTest, AMergedRecordKeepsEveryDistinctOriginSoALaterWriterIsNot
 TEST(RecordBatcherTest, AnOriginJoinsTheLatestRecordOfItsPathWhoseKindItExplains)
 {
     RecordBatcher batcher;
-    batcher.addBatch({record("/a", Created), record("/a", Renamed), record("/b", Modified)});
+    batcher.addBatch({record("/a", Created), record("/a", Renamed), record("/b", ContentModified)});
     EXPECT_TRUE(batcher.attachOrigin("/a", Renamed, originOf(1, "/usr/bin/mv")));
-    EXPECT_TRUE(batcher.attachOrigin("/a", Created | Modified, originOf(2, "/usr/bin/touch")));
-    EXPECT_FALSE(batcher.attachOrigin("/b", Removed, originOf(3, "/usr/bin/rm")));
+    EXPECT_TRUE(batcher.attachOrigin("/a", Created | ContentModified, originOf(2, "/usr/bin/touch")));
+    EXPECT_FALSE(batcher.attachOrigin("/b", Deleted, originOf(3, "/usr/bin/rm")));
     EXPECT_FALSE(batcher.attachOrigin("/c", Created, originOf(4, "/usr/bin/touch")));
     const RawBatch batch = batcher.take();
     EXPECT_EQ(batch[0].origins, EventOrigins{originOf(2, "/usr/bin/touch")});

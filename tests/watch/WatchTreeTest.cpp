@@ -42,6 +42,33 @@ TEST(WatchTreeTest, PathsAreBuiltFromTheNamesUpToTheRoot)
     EXPECT_EQ(tree.pathOf(11), "/tmp");
 }
 
+TEST(WatchTreeTest, AFolderIsWithinItselfAndEveryFolderAboveIt)
+{
+    WatchTree tree = homeTree();
+    tree.insert(5, {6, 1, "a"});
+    tree.insert(6, {5, 1, "b"});
+    tree.insert(7, {99, 1, "orphan"});
+    const struct {
+        const char* name;
+        int wd;
+        int folder;
+        bool within;
+    } cases[] = {
+        {"itself", 3, 3, true},
+        {"its parent", 3, 2, true},
+        {"its watch path", 3, 1, true},
+        {"a folder beside it", 3, 4, false},
+        {"a folder below it", 2, 3, false},
+        {"an unknown folder", 99, 99, false},
+        {"above an unknown parent", 7, 99, false},
+        {"a cycle left by a lost event, which ends the walk", 5, 1, false},
+        {"the other folder of that cycle", 5, 6, true},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(tree.isWithin(testCase.wd, testCase.folder), testCase.within) << testCase.name;
+    }
+}
+
 TEST(WatchTreeTest, FindsChildrenSubtreesAndFoldersARescanMissed)
 {
     WatchTree tree = homeTree();
@@ -80,13 +107,23 @@ TEST(WatchTreeTest, ManyFoldersGoneAndComeBackAreFoundOrNot)
     EXPECT_EQ(tree.size(), std::size_t(Count / 2 + 1));
 }
 
-TEST(WatchTreeTest, ACycleLeftByALostEventDoesNotHang)
+TEST(WatchTreeTest, ACycleLeftByALostEventEndsTheWalkAndLeavesTheRestAlone)
 {
-    WatchTree tree;
-    tree.insert(1, {2, 1, "a"});
-    tree.insert(2, {1, 1, "b"});
-    tree.pathOf(1);
-    SUCCEED();
+    WatchTree tree = homeTree();
+    tree.insert(5, {6, 1, "a"});
+    tree.insert(6, {5, 1, "b"});
+
+    // The walk takes at most one step per folder of the tree, then ends.
+    const std::string path = tree.pathOf(5);
+    EXPECT_LE(std::count(path.begin(), path.end(), '/'), std::ptrdiff_t(tree.size()));
+    // Having no root above them, the folders of the cycle are not found under a path of the tree.
+    EXPECT_TRUE(tree.findPath("/home/ann/a").empty());
+    EXPECT_TRUE(tree.findPath("/home/ann/Documents/b").empty());
+    EXPECT_EQ(tree.pathOf(3), "/home/ann/Documents/My Letters");
+    EXPECT_EQ(tree.findPath("/home/ann/Documents/My Letters"), std::vector<int>{3});
+    // Dropping the watches below either folder drops both, once each.
+    EXPECT_EQ(tree.subtree(5), (std::vector<int>{5, 6}));
+    EXPECT_EQ(tree.subtree(6), (std::vector<int>{6, 5}));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/ScriptedDialogs.h"
+#include "tests/doubles/ScriptedDialogs.h"
 
 #include "platform/ModalTracker.h"
 
