@@ -43,6 +43,12 @@ template <typename Id> constexpr int idNumber(Id id)
     return static_cast<int>(id);
 }
 
+/// The object name of the control or window part `id`: "control" and its number.
+template <typename Id> QString controlObjectName(Id id)
+{
+    return QStringLiteral("control%1").arg(idNumber(id));
+}
+
 /// One event of the program event queue.
 struct ProgramEvent {
     ProgramEventKind kind = ProgramEventKind::Custom;

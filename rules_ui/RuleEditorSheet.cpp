@@ -2,6 +2,7 @@
 
 #include "platform/AccessibleWindows.h"
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/ControlButton.h"
 #include "rules_ui/RuleTextField.h"
 #include "rules_ui/RulesIds.h"
 
@@ -91,14 +92,7 @@ QLabel* RuleEditorSheet::addLabel(const QString& text, const QRect& place)
 QPushButton* RuleEditorSheet::addButton(EditorControl id, const QString& caption, const QRect& place,
                                         const QString& accessibleName)
 {
-    auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
-    if (!accessibleName.isEmpty()) {
-        pushButton->setAccessibleName(accessibleName);
-        pushButton->setToolTip(accessibleName);
-    }
-    pushButton->setGeometry(place);
-    pushButton->setAutoDefault(false);
+    QPushButton* pushButton = makeControlButton(*this, controlObjectName(id), caption, place, accessibleName);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
     return pushButton;
 }
@@ -106,7 +100,7 @@ QPushButton* RuleEditorSheet::addButton(EditorControl id, const QString& caption
 QComboBox* RuleEditorSheet::addPopup(EditorControl id, const QRect& place)
 {
     auto* popup = new QComboBox(this);
-    popup->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
+    popup->setObjectName(controlObjectName(id));
     popup->setGeometry(place);
     // Only the user's choice is an event; the program's own selections are not.
     connect(popup, &QComboBox::activated, this, [this, id] { postControl(id); });
@@ -116,7 +110,7 @@ QComboBox* RuleEditorSheet::addPopup(EditorControl id, const QRect& place)
 RuleTextField* RuleEditorSheet::addTextField(EditorControl id, const QRect& place)
 {
     auto* field = new RuleTextField(this);
-    field->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
+    field->setObjectName(controlObjectName(id));
     field->setGeometry(place);
     field->setClearButtonEnabled(false);
     connect(field, &QLineEdit::textEdited, this, [this, id] { postControl(id); });

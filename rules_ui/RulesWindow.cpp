@@ -2,6 +2,7 @@
 
 #include "platform/AccessibleWindows.h"
 #include "platform/ProgramEventQueue.h"
+#include "rules_ui/ControlButton.h"
 #include "rules_ui/CutShortTipDelegate.h"
 #include "rules_ui/RulesIds.h"
 
@@ -25,7 +26,7 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     setFixedSize(730, 324);
 
     m_list = new QTreeWidget(this);
-    m_list->setObjectName(QStringLiteral("control%1").arg(idNumber(RulesControl::List)));
+    m_list->setObjectName(controlObjectName(RulesControl::List));
     m_list->setAccessibleName(QStringLiteral("Rules"));
     m_list->setGeometry(20, 10, 690, 244);
     m_list->setHeaderLabels({QStringLiteral("File Pattern(s)"), QStringLiteral("Trigger"), QStringLiteral("Extensions"),
@@ -49,7 +50,7 @@ RulesWindow::RulesWindow(ProgramEventQueue& events, QWidget* parent)
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { postControl(RulesControl::List); });
 
     m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("control%1").arg(idNumber(RulesControl::RemainingLabel)));
+    m_label->setObjectName(controlObjectName(RulesControl::RemainingLabel));
     m_label->setGeometry(10, 264, 720, 25);
     m_label->setAlignment(Qt::AlignCenter);
     QFont labelFont = font();
@@ -124,14 +125,7 @@ void RulesWindow::closeEvent(QCloseEvent* event)
 QPushButton* RulesWindow::addButton(RulesControl id, const QString& caption, const QRect& place,
                                     const QString& accessibleName)
 {
-    auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
-    if (!accessibleName.isEmpty()) {
-        pushButton->setAccessibleName(accessibleName);
-        pushButton->setToolTip(accessibleName);
-    }
-    pushButton->setGeometry(place);
-    pushButton->setAutoDefault(false);
+    QPushButton* pushButton = makeControlButton(*this, controlObjectName(id), caption, place, accessibleName);
     connect(pushButton, &QPushButton::clicked, this, [this, id] { postControl(id); });
     m_controls.insert(idNumber(id), pushButton);
     return pushButton;

@@ -242,7 +242,7 @@ void MainWindow::addButton(MainControl id, const QString& caption, const QString
                            const QString& toolTip)
 {
     auto* pushButton = new QPushButton(caption, this);
-    pushButton->setObjectName(QStringLiteral("control%1").arg(idNumber(id)));
+    pushButton->setObjectName(controlObjectName(id));
     pushButton->setGeometry(place);
     pushButton->setToolTip(toolTip);
     pushButton->setFocusPolicy(Qt::NoFocus);
