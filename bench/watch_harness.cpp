@@ -13,6 +13,7 @@
 #include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 #include "watch/InotifyEventSource.h"
+#include "watch/WatchLog.h"
 #include "watch/Watcher.h"
 
 #include <QCoreApplication>
@@ -117,6 +118,7 @@ private:
 
 int main(int argc, char* argv[])
 {
+    installUserLineFormat();
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     double latencySeconds = 1.0;

@@ -23,6 +23,7 @@
 #include "shell/MainController.h"
 #include "shell/OsGate.h"
 #include "watch/InotifyEventSource.h"
+#include "watch/WatchLog.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -146,6 +147,7 @@ int runTrayProgram(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    installUserLineFormat();
     fillInHomeVariable();
     // Read before any application object: the service must never make one that needs a display.
     const CommandLine commandLine = readCommandLine(QByteArrayList(argv, argv + argc));

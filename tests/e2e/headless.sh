@@ -20,13 +20,16 @@ east_zone=PWT-5:30
 west_zone=PWT+3
 
 # The environment of a service whose HOME is $1: the XDG folders below it, no display, no bus.
+# The user's own message pattern rewords Qt's messages but never the "Pathwarden: " lines that
+# scripts (and these scenarios) read.
 service_environment()
 {
     local base=$1
     service_env=(env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS
         HOME="$base" XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$base/.local/share"
         XDG_CONFIG_HOME="$base/.config" XDG_CACHE_HOME="$base/.cache"
-        XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg)
+        XDG_DATA_DIRS=/usr/share XDG_CONFIG_DIRS=/etc/xdg
+        QT_MESSAGE_PATTERN='%{time} [%{category}] %{message}')
 }
 
 # Starts the service with HOME $1 and the options after it; standard output goes to $1.out,
