@@ -59,19 +59,12 @@ QStringList splitExtensionTokens(QStringView extensions)
 }
 
 bool isDuplicateRule(const RuleList& rules, QStringView pattern, QStringView trigger, QStringView extensions,
-                     QStringView reserved1, std::optional<qsizetype> skip)
+                     QStringView reserved1)
 {
-    for (qsizetype i = 0; i < rules.size(); ++i) {
-        if (skip == i) {
-            continue;
-        }
-        const Rule& rule = rules[i];
-        if (rule.filePattern == pattern && rule.trigger == trigger && rule.extensions == extensions &&
-            rule.reserved1 == reserved1) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(rules.begin(), rules.end(), [&](const Rule& rule) {
+        return rule.filePattern == pattern && rule.trigger == trigger && rule.extensions == extensions &&
+               rule.reserved1 == reserved1;
+    });
 }
 
 QString remainingRulesText(qsizetype ruleCount)

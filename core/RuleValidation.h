@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 /// The most extensions a rule may have.
 inline constexpr qsizetype MaxExtensions = 8;
 
@@ -28,10 +26,9 @@ QString joinExtensionTokens(const QStringList& tokens);
 /// kept, each trimmed; none for an empty list.
 QStringList splitExtensionTokens(QStringView extensions);
 
-/// True when a rule other than the one at `skip` has exactly this pattern, trigger, extensions
-/// and `reserved1`.
+/// True when one of `rules` has exactly this pattern, trigger, extensions and `reserved1`.
 bool isDuplicateRule(const RuleList& rules, QStringView pattern, QStringView trigger, QStringView extensions,
-                     QStringView reserved1, std::optional<qsizetype> skip);
+                     QStringView reserved1);
 
 /// "You can add up to N more Rules" for a list of `ruleCount` rules.
 QString remainingRulesText(qsizetype ruleCount);

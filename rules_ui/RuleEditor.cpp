@@ -272,7 +272,7 @@ std::optional<Rule> RuleEditor::ruleToSave()
         refuse(QStringLiteral("You must select an Action.\n"), MessageBoxFlag::StopIcon);
         return std::nullopt;
     }
-    if (isDuplicateRule(m_otherRules, pattern, trigger, extensions, reserved1, std::nullopt)) {
+    if (isDuplicateRule(m_otherRules, pattern, trigger, extensions, reserved1)) {
         refuse(QStringLiteral(
                    "A rule cannot be created with the same path, condition, and file extension(s) as another.\n"),
                MessageBoxFlag::StopIcon);

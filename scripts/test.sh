@@ -8,7 +8,7 @@
 #
 # A tree configured with PATHWARDEN_SANITIZE runs with the options below: any memory error,
 # undefined behaviour or leak ends the process with a failure, except the library leaks named in
-# tests/sanitizer/lsan.supp; the tests listed in tests/sanitizer/excluded-tests are left out.
+# tests/sanitizer/lsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$(pwd)
@@ -21,31 +21,19 @@ is_sanitized() {
     grep -q '^PATHWARDEN_SANITIZE:BOOL=ON$' "$1/CMakeCache.txt"
 }
 
-# The excluded tests' names as one regular expression, from the first word of each line.
-excluded_tests() {
-    sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$source_dir/tests/sanitizer/excluded-tests" |
-        awk '{ print $1 }' | paste -sd '|' -
-}
-
 run_suite() {
     local build_dir=$1
-    local exclusions=()
     if is_sanitized "$build_dir"; then
         # No halt_on_error=0: with it a leak is printed and the test still passes. The slow
         # unwinder on every allocation keeps the Qt frames that the suppressions name in the stacks.
         export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0
         export LSAN_OPTIONS=suppressions=$source_dir/tests/sanitizer/lsan.supp:print_suppressions=0
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-        local pattern
-        pattern=$(excluded_tests)
-        if [ -n "$pattern" ]; then
-            exclusions=(-E "$pattern")
-        fi
         echo "Running the tests of $build_dir under AddressSanitizer and UndefinedBehaviorSanitizer"
     else
         unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
     fi
-    ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j "$(nproc)" "${exclusions[@]}"
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 600 -j "$(nproc)"
 }
 
 build_dirs=("$@")

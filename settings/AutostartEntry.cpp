@@ -11,10 +11,15 @@ namespace {
 
 QString entryPath(const QString& folder)
 {
-    return folder + QString::fromLatin1(AutostartFileName);
+    return folder + autostartFileName();
 }
 
 } // namespace
+
+QString autostartFileName()
+{
+    return QLatin1String(ApplicationId) + QStringLiteral(".desktop");
+}
 
 QString autostartFolderBeside(const QString& settingsFile)
 {

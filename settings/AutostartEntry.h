@@ -1,21 +1,10 @@
 #pragma once
 
-#include "platform/Locations.h"
-
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
-#include <array>
-
-/// The name of the program's autostart entry, "<application id>.desktop", made at compile time.
-inline constexpr auto AutostartFileNameText = [] {
-    constexpr char suffix[] = ".desktop";
-    std::array<char, sizeof(ApplicationId) - 1 + sizeof(suffix)> name{};
-    std::copy_n(suffix, sizeof(suffix), std::copy_n(ApplicationId, sizeof(ApplicationId) - 1, name.begin()));
-    return name;
-}();
-inline constexpr const char* AutostartFileName = AutostartFileNameText.data();
+/// The name of the program's autostart entry: the application id and ".desktop".
+QString autostartFileName();
 
 /// The autostart folder of the configuration folder that holds `settingsFile`
 /// ($XDG_CONFIG_HOME/autostart/), ending in "/".

@@ -38,7 +38,7 @@ namespace {
 /// Removes what interrupted saves of the program's files left beside them.
 void removeStrayTemporaryFilesOfSaves(const Locations& locations)
 {
-    const QString autostartEntry = autostartFolderBeside(locations.settingsFile) + QLatin1String(AutostartFileName);
+    const QString autostartEntry = autostartFolderBeside(locations.settingsFile) + autostartFileName();
     for (const QString& file :
          {locations.rulesFile(), locations.watchPathsFile(), locations.settingsFile, autostartEntry}) {
         removeStrayTemporaryFiles(file);

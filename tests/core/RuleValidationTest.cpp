@@ -70,26 +70,25 @@ TEST(RuleValidationTest, DuplicateRule)
         const char16_t* trigger;
         const char16_t* extensions;
         const char16_t* reserved1;
-        std::optional<qsizetype> skip;
         bool duplicate;
     };
+    // An edited rule is compared with the other rules only (RuleEditorTest saves one unchanged).
     const Case cases[] = {
-        {u"/home/*/Downloads/*", u"Created", u".png", u"", std::nullopt, true},
-        {u"/home/*/Downloads/*", u"Created", u".png", u"", 0, false},            // itself
-        {u"/home/*/downloads/*", u"Created", u".png", u"", std::nullopt, false}, // letter case
-        {u"/home/*/Downloads/", u"Created", u".png", u"", std::nullopt, false},  // "/" is not "/*"
-        {u"/home/*/Downloads/*", u"Deleted", u".png", u"", std::nullopt, false},
-        {u"/home/*/Downloads/*", u"Created", u"", u"", std::nullopt, false},
-        {u"/tmp/*", u"Deleted", u"", u"", std::nullopt, false}, // the stored rule's reserved1 is not empty
-        {u"/tmp/*", u"Deleted", u"", u"kept", std::nullopt, true},
+        {u"/home/*/Downloads/*", u"Created", u".png", u"", true},
+        {u"/home/*/downloads/*", u"Created", u".png", u"", false}, // letter case
+        {u"/home/*/Downloads/", u"Created", u".png", u"", false},  // "/" is not "/*"
+        {u"/home/*/Downloads/*", u"Deleted", u".png", u"", false},
+        {u"/home/*/Downloads/*", u"Created", u"", u"", false},
+        {u"/tmp/*", u"Deleted", u"", u"", false}, // the stored rule's reserved1 is not empty
+        {u"/tmp/*", u"Deleted", u"", u"kept", true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(isDuplicateRule(rules, c.pattern, c.trigger, c.extensions, c.reserved1, c.skip), c.duplicate)
+        EXPECT_EQ(isDuplicateRule(rules, c.pattern, c.trigger, c.extensions, c.reserved1), c.duplicate)
             << QString::fromUtf16(c.pattern).toStdString();
     }
     // The token PNG and the stored ".png" meet after joining.
-    EXPECT_TRUE(isDuplicateRule(rules, u"/home/*/Downloads/*", u"Created", joinExtensionTokens({QStringLiteral("PNG")}),
-                                u"", std::nullopt));
+    EXPECT_TRUE(
+        isDuplicateRule(rules, u"/home/*/Downloads/*", u"Created", joinExtensionTokens({QStringLiteral("PNG")}), u""));
 }
 
 TEST(RuleValidationTest, RemainingRulesText)

@@ -118,7 +118,7 @@ TEST(StartAtLoginFullDisk, KeepsTheOldEntryAndSettings)
     }
     const QString settingsFile = disk.filePath(QStringLiteral("com.qelvo.Pathwarden.conf"));
     const QString folder = autostartFolderBeside(settingsFile);
-    const QString entry = folder + QString::fromLatin1(AutostartFileName);
+    const QString entry = folder + autostartFileName();
     Preferences preferences(settingsFile);
     preferences.load();
     ASSERT_EQ(toggleStartAtLogin(preferences, folder, QStringLiteral("/opt/old/pathwarden")), 1);
@@ -132,5 +132,5 @@ TEST(StartAtLoginFullDisk, KeepsTheOldEntryAndSettings)
     preferences.toggleWatchAtStart();
     EXPECT_EQ(fileBytes(entry), oldEntry);
     EXPECT_EQ(fileBytes(settingsFile), oldSettings);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{AutostartFileName});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{autostartFileName()});
 }

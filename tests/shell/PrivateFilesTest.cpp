@@ -53,7 +53,7 @@ TEST(PrivateFiles, EverythingTheProgramCreatesIsPrivateWhateverTheUmask)
         {home.path() + QStringLiteral("/.config"), 0700},
         {locations.settingsFile, 0600},
         {autostartFolder, 0700},
-        {autostartFolder + QLatin1String(AutostartFileName), 0600},
+        {autostartFolder + autostartFileName(), 0600},
         {locations.logFile(), 0600},
     };
     for (const auto& [path, mode] : expected) {
