@@ -142,7 +142,7 @@ void classifyAndMatch(benchmark::State& state, Walk walk)
     FileEventHandler programHandler(rules, matcher, actions);
     LiteralHandler literalHandler(rules, actions);
     FileEventSink& handler = walk == Walk::Program ? static_cast<FileEventSink&>(programHandler) : literalHandler;
-    EventClassifier classifier(clock, Locations::linux().trashMarkers);
+    EventClassifier classifier(clock);
     for (auto _ : state) {
         classifier.classifyBatch(batch, handler);
     }

@@ -10,7 +10,6 @@
 #include "core/Clock.h"
 #include "core/EventClassifier.h"
 #include "engine/WatchWarningText.h"
-#include "platform/Locations.h"
 #include "platform/ModalTracker.h"
 #include "watch/InotifyEventSource.h"
 #include "watch/WatchLog.h"
@@ -134,7 +133,7 @@ int main(int argc, char* argv[])
 
     const WatchPathList paths = arguments;
     const SystemClock clock;
-    EventClassifier classifier(clock, Locations::linux().trashMarkers);
+    EventClassifier classifier(clock);
     PrintingSink sink;
     ModalTracker modalTracker;
     StderrStatusView view;

@@ -1,8 +1,7 @@
 #include "core/EventClassifier.h"
 
-EventClassifier::EventClassifier(const Clock& clock, QStringList trashMarkers)
+EventClassifier::EventClassifier(const Clock& clock)
     : m_clock(clock)
-    , m_trashMarkers(std::move(trashMarkers))
 {
 }
 
@@ -11,16 +10,6 @@ void EventClassifier::classifyBatch(const RawBatch& batch, FileEventSink& sink)
     for (const RawRecord& record : batch) {
         classifyRecord(record.path, record.flags, record.origins, sink);
     }
-}
-
-bool EventClassifier::isTrashPath(QStringView path) const
-{
-    for (const QString& marker : m_trashMarkers) {
-        if (path.contains(marker)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags, const EventOrigins& origins,
@@ -39,7 +28,7 @@ void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags,
         report(EventKind::Deleted);
     }
     if (flags & RecordFlag::Renamed) {
-        classifyRenameHalf(pathBytes, origins, now, sink);
+        classifyRenameHalf(pathBytes, flags, origins, now, sink);
     }
     if (flags & RecordFlag::OwnerChanged) {
         report(EventKind::ChangedOwner);
@@ -55,33 +44,58 @@ void EventClassifier::classifyRecord(const QByteArray& pathBytes, quint32 flags,
     }
 }
 
-void EventClassifier::classifyRenameHalf(const QByteArray& pathBytes, const EventOrigins& origins, const QDateTime& now,
-                                         FileEventSink& sink)
+FileEvent EventClassifier::takeWaitingHalf(EventKind kind, const QDateTime& now)
 {
-    const qint64 seconds = localClockSecondsOf(now);
-    FileEvent half = FileEvent::fromBytes(pathBytes, EventKind::Renamed, now, origins);
-    if (isTrashPath(half.path)) {
-        // Clear the state before reporting: an action may take long (a modal alert).
-        const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
-        const EventOrigins waitingOrigins = std::exchange(m_pendingRenameOrigins, EventOrigins());
-        m_renamePending = false;
-        half.kind = EventKind::MovedToTrash;
-        sink.handleFileEvent(half);
-        if (!waiting.isEmpty()) {
-            sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::MovedToTrash, now, waitingOrigins));
-        }
-        return;
-    }
-    if (!m_renamePending || seconds - m_pendingRenameTime > 1) {
-        m_pendingRenameBytes = pathBytes;
-        m_pendingRenameOrigins = origins;
-        m_pendingRenameTime = seconds;
-        m_renamePending = true;
-        return;
-    }
+    // The state is cleared before anything is reported: an action may take long (a modal alert).
     const QByteArray waiting = std::exchange(m_pendingRenameBytes, QByteArray());
     const EventOrigins waitingOrigins = std::exchange(m_pendingRenameOrigins, EventOrigins());
     m_renamePending = false;
-    sink.handleFileEvent(FileEvent::fromBytes(waiting, EventKind::Renamed, now, waitingOrigins));
-    sink.handleFileEvent(half);
+    return FileEvent::fromBytes(waiting, kind, now, waitingOrigins);
+}
+
+void EventClassifier::classifyRenameHalf(const QByteArray& pathBytes, quint32 flags, const EventOrigins& origins,
+                                         const QDateTime& now, FileEventSink& sink)
+{
+    const qint64 seconds = localClockSecondsOf(now);
+    const bool pairsWithWaiting = m_renamePending && seconds - m_pendingRenameTime <= 1;
+    FileEvent half = FileEvent::fromBytes(pathBytes, EventKind::Renamed, now, origins);
+    if (flags & RecordFlag::InTrash) {
+        const bool hadWaiting = m_renamePending;
+        const FileEvent waiting = takeWaitingHalf(EventKind::MovedToTrash, now);
+        half.kind = EventKind::MovedToTrash;
+        sink.handleFileEvent(half);
+        if (hadWaiting) {
+            sink.handleFileEvent(waiting);
+        }
+        return;
+    }
+    if (flags & (RecordFlag::NameCreated | RecordFlag::NameReplaced)) {
+        // A second half: after the two halves, what its new name is. Without its first half
+        // (which went to the Trash's handling, or was lost), the new name alone is reported:
+        // never a half left waiting for an unrelated move.
+        if (m_renamePending) {
+            const FileEvent waiting = takeWaitingHalf(EventKind::Renamed, now);
+            sink.handleFileEvent(waiting);
+            if (pairsWithWaiting) {
+                sink.handleFileEvent(half);
+            }
+        }
+        half.kind = (flags & RecordFlag::NameReplaced) ? EventKind::Modified : EventKind::Created;
+        sink.handleFileEvent(half);
+        return;
+    }
+    if (pairsWithWaiting) {
+        const FileEvent waiting = takeWaitingHalf(EventKind::Renamed, now);
+        sink.handleFileEvent(waiting);
+        sink.handleFileEvent(half);
+        return;
+    }
+    if (m_renamePending) {
+        // Waited too long for its second half: said alone, never dropped.
+        sink.handleFileEvent(takeWaitingHalf(EventKind::Renamed, now));
+    }
+    m_pendingRenameBytes = pathBytes;
+    m_pendingRenameOrigins = origins;
+    m_pendingRenameTime = seconds;
+    m_renamePending = true;
 }

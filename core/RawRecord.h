@@ -21,6 +21,15 @@ inline constexpr quint32 AttributesChanged = 0x400;
 inline constexpr quint32 Renamed = 0x800;
 inline constexpr quint32 ContentModified = 0x1000;
 inline constexpr quint32 OwnerChanged = 0x4000;
+/// With `Renamed`: the half lies in a Trash's "files" folder, by the event source's test of what
+/// is a Trash; the half is a move to or from the Trash.
+inline constexpr quint32 InTrash = 0x100000;
+/// With `Renamed`, on the second half of a rename: no entry had that name before, so the name
+/// came into being ("Created" after the two halves).
+inline constexpr quint32 NameCreated = 0x200000;
+/// With `Renamed`, on the second half of a rename: it replaced an entry of that name ("Modified"
+/// after the two halves).
+inline constexpr quint32 NameReplaced = 0x400000;
 } // namespace RecordFlag
 
 /// One record of file-system activity as the event source reports it: the item's path as bytes,

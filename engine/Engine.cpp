@@ -10,7 +10,7 @@ Engine::Engine(const Locations& locations, EngineServices services, ActionRunner
     : m_locations(locations)
     , m_services(std::move(services))
     , m_listFiles(locations, writes)
-    , m_classifier(m_services.clock, locations.trashMarkers)
+    , m_classifier(m_services.clock)
     , m_fileEvents(m_rules, m_matcher, actions)
     , m_matchJournal(m_services.journal)
     , m_watcher(std::make_unique<Watcher>(m_watchPaths, m_classifier, m_fileEvents, m_services.modalTracker,

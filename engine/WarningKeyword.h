@@ -9,6 +9,8 @@ inline constexpr const char* InotifyInstanceLimit = "inotify_instance_limit";
 inline constexpr const char* InotifyUnavailable = "inotify_unavailable";
 /// Watching could not start.
 inline constexpr const char* WatchingNotStarted = "watching_not_started";
+/// Watching ended on a failure after it had started: nothing is reported until it starts again.
+inline constexpr const char* WatchingEnded = "watching_ended";
 /// The limit of inotify watches was reached: some folders are not watched.
 inline constexpr const char* InotifyWatchLimit = "inotify_watch_limit";
 /// The kernel's event queue overflowed and a rescan recovered what it could.

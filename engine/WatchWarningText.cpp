@@ -37,6 +37,9 @@ QString watchWarningText(const WatchWarning& warning)
             .arg(systemText(warning.error));
     case Kind::CannotStart:
         return QStringLiteral("Watching could not start: %1.").arg(systemText(warning.error));
+    case Kind::WatchingEnded:
+        return QStringLiteral("Watching stopped on a failure (%1): changes are not reported until it starts again.")
+            .arg(systemText(warning.error));
     case Kind::WatchLimitReached:
         return QStringLiteral("The system's limit of inotify watches was reached (fs.inotify.max_user_watches): "
                               "some folders under the watch paths are not watched.");
@@ -65,6 +68,8 @@ const char* watchWarningKeyword(const WatchWarning& warning)
         return warning.error == EMFILE ? WarningKeyword::InotifyInstanceLimit : WarningKeyword::InotifyUnavailable;
     case Kind::CannotStart:
         return WarningKeyword::WatchingNotStarted;
+    case Kind::WatchingEnded:
+        return WarningKeyword::WatchingEnded;
     case Kind::WatchLimitReached:
         return WarningKeyword::InotifyWatchLimit;
     case Kind::QueueOverflowed:

@@ -88,7 +88,6 @@ Locations Locations::linux()
     locations.downloadsFolder = standardFolder(QStandardPaths::DownloadLocation);
     locations.documentsFolder = standardFolder(QStandardPaths::DocumentsLocation);
     locations.resourcesFolder = resourcesFolderBesideExecutable();
-    locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
     // Set but empty, it turns the helper off.
     locations.originSocket = qEnvironmentVariableIsSet("PATHWARDEN_ORIGIN_SOCKET")
                                  ? qEnvironmentVariable("PATHWARDEN_ORIGIN_SOCKET")
@@ -122,7 +121,6 @@ Locations Locations::macos()
     locations.downloadsFolder = QStringLiteral("/Users/ann/Downloads/");
     locations.documentsFolder = QStringLiteral("/Users/ann/Documents/");
     locations.resourcesFolder = QStringLiteral("/Applications/Pathwarden.app/Contents/Resources/");
-    locations.trashMarkers = {QStringLiteral("/.Trash/")};
     locations.defaultRules = {
         QStringLiteral("/Users/*/Library/LaunchAgents/*.plist"),
         QStringLiteral(".plist"),
@@ -137,14 +135,6 @@ Locations Locations::macos()
         QStringLiteral(".pkg,.app,.zip,.sh,.dmg"),
     };
     return locations;
-}
-
-QStringList freedesktopTrashMarkers(const QString& dataFolder, uint uid)
-{
-    // The home Trash, then the two Trash folders a volume may have at its top.
-    const QString id = QString::number(uid);
-    return {dataFolder + QStringLiteral("Trash/files/"), QStringLiteral("/.Trash-%1/files/").arg(id),
-            QStringLiteral("/.Trash/%1/files/").arg(id)};
 }
 
 bool createPrivateFolder(const QString& folder)

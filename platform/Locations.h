@@ -42,8 +42,6 @@ struct Locations {
     /// The socket of pathwarden-origin, which names the process behind each change: the
     /// environment's PATHWARDEN_ORIGIN_SOCKET, else the system's. Empty: no helper is asked.
     QString originSocket;
-    /// A path containing any of these lies inside a Trash folder.
-    QStringList trashMarkers;
     DefaultRuleTexts defaultRules;
 
     QString rulesFile() const { return dataFolder + QStringLiteral("Pathwarden_rules.dat"); }
@@ -64,11 +62,6 @@ QString homeFolderOfThisUser();
 /// Sets HOME from the password database when it is unset or empty, so that Qt's own folders and
 /// the applications Launch App starts agree with `Locations::linux()`. Call before anything else.
 void fillInHomeVariable();
-
-/// The markers of the freedesktop Trash of user `uid` whose data folder (ending in "/") is
-/// `dataFolder`: only the "files" folder of a Trash holds trashed items; its "info" folder, where
-/// the desktop renames its .trashinfo files into place, does not.
-QStringList freedesktopTrashMarkers(const QString& dataFolder, uint uid);
 
 /// Creates an absolute folder when it is missing, each missing level with mode 0700. False on failure.
 bool createPrivateFolder(const QString& folder);

@@ -123,14 +123,21 @@ QByteArray jsonLine(const RuleMatch& match, const FileEvent& event)
     // Every character a terminal would act on or reorder is written as its \u escape, as JSON
     // allows: a reader's terminal shows the line as it is, a parser reads the same text.
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    // A character outside the Basic Multilingual Plane is written as its surrogate pair's escapes.
     QString escaped;
     escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (isUnprintable(c.unicode())) {
-            escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        } else {
-            escaped += c;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const qsizetype units = pair ? 2 : 1;
+        const char32_t character = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        for (qsizetype unit = i; unit < i + units; ++unit) {
+            if (isUnprintable(character)) {
+                escaped += QStringLiteral("\\u%1").arg(text[unit].unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                escaped += text[unit];
+            }
         }
+        i += units - 1;
     }
     return escaped.toUtf8();
 }

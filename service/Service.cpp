@@ -17,6 +17,7 @@
 #include "watch/Watcher.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -76,7 +77,8 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
     Engine engine(
         locations,
         EngineServices{clock, modalTracker,
-                       inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString()),
+                       inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString(),
+                                                 QFile::encodeName(locations.dataFolder).toStdString()),
                        journal},
         actions, ListFiles::Writes::Never);
     engine.setStatusView(&reports);
@@ -99,6 +101,12 @@ int runService(const CommandLine& commandLine, int& argc, char** argv)
         return 1;
     }
     int status = 0;
+    // A service that no longer watches must not look healthy: it ends, and systemd starts it again.
+    QObject::connect(&engine.watcher(), &Watcher::watchingFailed, &application, [&] {
+        status = 1;
+        reports.say(JournalPriority::Warning, QStringLiteral("the service ends: watching stopped."));
+        QCoreApplication::exit(status);
+    });
     if (commandLine.jsonLines) {
         // The JSON lines are what this run is for: when nobody can read them any more, it ends.
         QObject::connect(&engine.watcher(), &Watcher::deliveryEnded, &application, [&] {

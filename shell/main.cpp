@@ -26,6 +26,7 @@
 #include "watch/WatchLog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSessionManager>
 #include <QSysInfo>
 
@@ -116,7 +117,8 @@ int runTrayProgram(int argc, char* argv[])
     SystemJournal journal;
     AppState state(locations,
                    Services{dialogs, fileChooser, sounds, flash, launcher, clock, modalTracker,
-                            inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString()),
+                            inotifyEventSourceFactory(std::chrono::seconds(1), locations.originSocket.toStdString(),
+                                                      QFile::encodeName(locations.dataFolder).toStdString()),
                             journal});
     QObject::connect(&quitSignals, &SignalNotifier::received, [&state] { requestQuit(state); });
     AppearanceObserver appearance;

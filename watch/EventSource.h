@@ -31,6 +31,9 @@ signals:
     void warningRaised(const WatchWarning& warning);
     /// Every folder that existed under the watch paths at the start is now watched.
     void scanFinished();
+    /// Watching ended on a failure after it had started; nothing more comes from this source. The
+    /// batches it handed over before come first.
+    void failed(const WatchWarning& warning);
     /// pathwarden-origin came, went or refused: whether events name the process behind them.
     void originStateChanged(const OriginState& state);
 };

@@ -4,9 +4,10 @@
 #include "watch/DeepPath.h"
 #include "watch/JoinedPath.h"
 #include "watch/RootSentinels.h"
-#include "watch/TrashInfo.h"
+#include "watch/TrashFolders.h"
 #include "watch/WatchTree.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,11 +39,12 @@ bool reportsContents(FolderScan::Mode mode)
 } // namespace
 
 FolderScan::FolderScan(WatchTree& tree, KnownEntries& known, RootSentinels& roots, OverflowRecovery& recovery,
-                       Reporter& reporter, const std::atomic<bool>& stop)
+                       const TrashFolders& trash, Reporter& reporter, const std::atomic<bool>& stop)
     : m_tree(tree)
     , m_known(known)
     , m_roots(roots)
     , m_recovery(recovery)
+    , m_trash(trash)
     , m_reporter(reporter)
     , m_stop(stop)
     , m_buffer(FolderBufferSize)
@@ -54,7 +56,7 @@ void FolderScan::scheduleWatchPaths(Mode mode)
     const std::vector<std::string> paths = m_roots.watchPaths();
     // Last in, first out: the first watch path is visited first.
     for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
-        schedule({*path, -1, *path, mode});
+        schedule({-1, *path, mode});
     }
 }
 
@@ -81,12 +83,22 @@ void FolderScan::scanSome()
             finishComparison();
         }
     }
+    if (m_stack.empty()) {
+        // An open descriptor keeps a folder alive: a removed one would not say it is gone, and a
+        // volume could not be unmounted. They are kept only while folders wait to be read.
+        m_handles.clear();
+    }
 }
 
 void FolderScan::visit(const Item& item)
 {
     const bool isRoot = item.parent < 0;
-    OpenedFolder opened = watchAndOpen(item.path, isRoot);
+    if (!isRoot && !m_tree.find(item.parent)) {
+        return; // its parent is no longer watched, and it went with it
+    }
+    // Where it is now: its parent's current path, whatever was renamed since it was queued.
+    const std::string path = isRoot ? item.name : joinedPath(m_reporter.folderPath(item.parent), item.name);
+    OpenedFolder opened = watchAndOpen(item, path);
     const int wd = opened.wd;
     if (wd < 0) {
         const int error = opened.watchError;
@@ -96,19 +108,21 @@ void FolderScan::visit(const Item& item)
             return;
         }
         if (isRoot) {
-            m_roots.noteWatch(item.path, -1);
+            m_roots.noteWatch(item.name, -1);
         }
         if (error == ENOSPC || error == ENOMEM) {
             m_reporter.watchLimitReached();
         } else if (error == ENOENT && isRoot) {
-            for (const std::string& root : m_roots.watchForMissing(item.path)) {
-                schedule({root, -1, root, Mode::NewFolder});
+            for (const std::string& root : m_roots.watchForMissing(item.name)) {
+                schedule({-1, root, Mode::NewFolder});
             }
+        } else if ((error == ENOENT || error == ENOTDIR) && !isRoot) {
+            missed(item);
         }
         return;
     }
     if (isRoot) {
-        m_roots.noteWatch(item.path, wd);
+        m_roots.noteWatch(item.name, wd);
     }
     if (m_tree.find(wd)) {
         if (!takeWatchedFolder(wd, item)) {
@@ -118,6 +132,7 @@ void FolderScan::visit(const Item& item)
         m_tree.insert(wd, {item.parent, m_recovery.pass(), item.name});
         m_known.setFolderOwner(wd, {});
     }
+    m_handles.keep(wd, std::move(opened.handle));
     if (!opened.folder.isValid()) {
         if (isDenied(opened.openError)) {
             folderUnreadable(item, wd);
@@ -133,40 +148,175 @@ void FolderScan::visit(const Item& item)
             m_known.remember(item.parent, item.name, *state);
         }
     }
-    readFolder(opened.folder.get(), wd, item);
+    readFolder(opened.folder.get(), wd, item, path);
 }
 
-FolderScan::OpenedFolder FolderScan::watchAndOpen(const std::string& path, bool isRoot) const
+FolderScan::OpenedFolder FolderScan::watchAndOpen(const Item& item, const std::string& path)
 {
-    // A watch path itself may be a symbolic link the user chose; below it, links are not followed.
+    // Watched and opened through the descriptor's /proc link, which must be followed
+    // (IN_DONT_FOLLOW would watch the link): the folder reached is the one watched and read, even
+    // when it is renamed in between.
     OpenedFolder opened;
-    if (fitsKernelPath(path)) {
-        opened.wd = ::inotify_add_watch(m_inotify, path.c_str(), WatchMask | (isRoot ? 0 : IN_DONT_FOLLOW));
-        if (opened.wd < 0) {
-            opened.watchError = errno;
-            return opened;
-        }
-        opened.folder.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW)));
-    } else {
-        // Too long for the kernel: reached step by step, then watched and opened through its
-        // descriptor's /proc link, which must be followed (IN_DONT_FOLLOW would watch the link).
-        const UniqueFd handle = openFolderPath(path, isRoot);
-        if (!handle.isValid()) {
-            opened.watchError = errno;
-            return opened;
-        }
-        const std::string reach = descriptorPath(handle.get());
-        opened.wd = ::inotify_add_watch(m_inotify, reach.c_str(), WatchMask);
-        if (opened.wd < 0) {
-            opened.watchError = errno;
-            return opened;
-        }
-        opened.folder.reset(::open(reach.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    opened.handle = reach(item, path);
+    if (!opened.handle.isValid()) {
+        opened.watchError = errno;
+        return opened;
     }
+    const std::string reached = descriptorPath(opened.handle.get());
+    opened.wd = ::inotify_add_watch(m_inotify, reached.c_str(), WatchMask);
+    if (opened.wd < 0) {
+        opened.watchError = errno;
+        return opened;
+    }
+    opened.folder.reset(::open(reached.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!opened.folder.isValid()) {
         opened.openError = errno;
     }
     return opened;
+}
+
+UniqueFd FolderScan::reach(const Item& item, const std::string& path)
+{
+    // A watch path itself may be a symbolic link the user chose; below it, links are not followed.
+    if (item.parent < 0) {
+        return openFolderPath(path, true);
+    }
+    // Relative to the parent: one step, however deep it lies and wherever it has moved.
+    if (const int parent = m_handles.find(item.parent); parent >= 0) {
+        return UniqueFd(
+            ::openat(parent, item.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return openFolderPath(path, false);
+}
+
+void FolderScan::missed(const Item& item)
+{
+    // It moved or went after it was queued: the events that say so are in the kernel queue now.
+    if (item.mode == Mode::Rescan) {
+        m_recovery.folderQueued();
+    } else if (reportsContents(item.mode)) {
+        ++m_newFoldersQueued;
+    }
+    m_missing.push_back({item, m_drainsBegun});
+}
+
+void FolderScan::unqueued(const Item& item)
+{
+    if (reportsContents(item.mode)) {
+        --m_newFoldersQueued;
+    }
+    if (item.mode == Mode::Rescan && m_recovery.folderVisited()) {
+        finishComparison();
+    }
+}
+
+template <typename Matches> std::vector<FolderScan::Item> FolderScan::takeWaiting(Matches matches)
+{
+    std::vector<Item> taken;
+    std::erase_if(m_stack, [&](Item& item) {
+        if (!matches(item)) {
+            return false;
+        }
+        taken.push_back(std::move(item));
+        return true;
+    });
+    std::erase_if(m_missing, [&](Missing& missing) {
+        if (!matches(missing.item)) {
+            return false;
+        }
+        taken.push_back(std::move(missing.item));
+        return true;
+    });
+    return taken;
+}
+
+void FolderScan::drainEnded(quint64 drain)
+{
+    std::vector<Item> lost;
+    std::erase_if(m_missing, [&](Missing& missing) {
+        if (missing.missedAfterDrain >= drain) {
+            return false;
+        }
+        lost.push_back(std::move(missing.item));
+        return true;
+    });
+    for (const Item& item : lost) {
+        // No event said where it went (events were lost): its parent is compared again, and a
+        // folder that was known is kept until then rather than taken for gone.
+        if (m_tree.find(item.parent)) {
+            if (item.mode == Mode::Rescan) {
+                if (const std::optional<int> known = m_tree.findChild(item.parent, item.name)) {
+                    for (const int below : m_tree.subtree(*known)) {
+                        m_tree.find(below)->pass = m_recovery.pass();
+                    }
+                }
+            }
+            m_recovery.compareSubtree(item.parent);
+        }
+        unqueued(item);
+    }
+}
+
+void FolderScan::folderMovedAway(int parent, std::string_view name, quint32 cookie)
+{
+    for (Item& item : takeWaiting([&](const Item& i) { return i.parent == parent && i.name == name; })) {
+        // Not read before its move ends: no longer holding back what waits for new folders.
+        if (reportsContents(item.mode)) {
+            --m_newFoldersQueued;
+        }
+        m_moving.push_back({cookie, std::move(item)});
+    }
+}
+
+bool FolderScan::folderMovedTo(quint32 cookie, int parent, std::string_view name)
+{
+    bool moved = false;
+    std::erase_if(m_moving, [&](Moving& moving) {
+        if (moving.cookie != cookie) {
+            return false;
+        }
+        moving.item.parent = parent;
+        moving.item.name = std::string(name);
+        if (reportsContents(moving.item.mode)) {
+            ++m_newFoldersQueued;
+        }
+        m_stack.push_back(std::move(moving.item));
+        moved = true;
+        return true;
+    });
+    return moved;
+}
+
+void FolderScan::folderLeft(quint32 cookie)
+{
+    std::vector<Item> left;
+    std::erase_if(m_moving, [&](Moving& moving) {
+        if (moving.cookie != cookie) {
+            return false;
+        }
+        left.push_back(std::move(moving.item));
+        return true;
+    });
+    for (const Item& item : left) {
+        if (reportsContents(item.mode)) {
+            ++m_newFoldersQueued; // uncounted when it moved away
+        }
+        unqueued(item);
+    }
+}
+
+bool FolderScan::isQueued(int parent, std::string_view name) const
+{
+    const auto same = [&](const Item& item) { return item.parent == parent && item.name == name; };
+    return std::any_of(m_stack.begin(), m_stack.end(), same) ||
+           std::any_of(m_missing.begin(), m_missing.end(), [&](const Missing& missing) { return same(missing.item); });
+}
+
+void FolderScan::folderDeleted(int parent, std::string_view name)
+{
+    for (const Item& item : takeWaiting([&](const Item& i) { return i.parent == parent && i.name == name; })) {
+        unqueued(item);
+    }
 }
 
 bool FolderScan::takeWatchedFolder(int wd, const Item& item)
@@ -188,14 +338,25 @@ bool FolderScan::takeWatchedFolder(int wd, const Item& item)
         }
         return false;
     }
+    if (isRoot && entry->parent >= 0 && m_reporter.folderPath(wd) != item.name) {
+        // A watch path that is a symbolic link reaches a folder another watch path's tree holds
+        // under another name: its events are reported once, under the watch path's own spelling,
+        // which is what the user chose and what the rules name.
+        entry->parent = -1;
+        entry->name = item.name;
+        m_reporter.folderNamesChanged();
+    }
     if (!isRoot && entry->parent < 0 && !m_tree.isWithin(item.parent, wd)) {
         // A watch path nested in another one's tree takes the name that tree gives it, so a
         // folder above it that is renamed renames it too, whatever the order of the list. Not when
         // the folder it is found in lies within it (a bind mount brings it back below itself):
-        // its parents would form a cycle.
-        entry->parent = item.parent;
-        entry->name = item.name;
-        m_reporter.folderNamesChanged();
+        // its parents would form a cycle; nor when that name is not its own (it is a symbolic
+        // link to the folder): it keeps its own spelling.
+        if (joinedPath(m_reporter.folderPath(item.parent), item.name) == entry->name) {
+            entry->parent = item.parent;
+            entry->name = item.name;
+            m_reporter.folderNamesChanged();
+        }
         return false;
     }
     if (item.mode != Mode::Rescan || entry->pass == m_recovery.pass()) {
@@ -210,13 +371,13 @@ bool FolderScan::takeWatchedFolder(int wd, const Item& item)
     return true;
 }
 
-void FolderScan::readFolder(int fd, int wd, const Item& item)
+void FolderScan::readFolder(int fd, int wd, const Item& item, const std::string& folderPath)
 {
     // What a folder moved in from outside holds is new to the watched tree, like what a new
     // folder holds: a tree dropped into a watch path must not slip past the rules.
     const Mode childMode = item.mode == Mode::MovedIn ? Mode::NewFolder : item.mode;
     const bool inNewTrash =
-        (item.mode == Mode::NewFolder || item.mode == Mode::MovedIn) && trashTopFolder(item.path).has_value();
+        (item.mode == Mode::NewFolder || item.mode == Mode::MovedIn) && m_trash.topFolderOf(folderPath).has_value();
     char* const buffer = m_buffer.data();
     FolderEntries found;
     bool entriesDenied = false;
@@ -251,19 +412,19 @@ void FolderScan::readFolder(int fd, int wd, const Item& item)
             } else if (isDenied(errno)) {
                 entriesDenied = true; // names readable, entries not: a folder without search permission
             }
-            std::string path = joinedPath(item.path, name);
             Mode folderMode = childMode;
             if (inNewTrash) {
-                folderMode = m_reporter.trashedItemFound(item.path, path, wd, name, childMode);
+                folderMode =
+                    m_reporter.trashedItemFound(folderPath, joinedPath(folderPath, name), wd, name, childMode);
             } else if (reportsFound(item, state ? &*state : nullptr)) {
-                m_reporter.found(path, RecordFlag::Created);
+                m_reporter.found(joinedPath(folderPath, name), RecordFlag::Created);
             }
             if (type == DT_DIR) {
-                schedule({std::move(path), wd, std::string(name), folderMode, item.sinceNs});
+                schedule({wd, std::string(name), folderMode, item.sinceNs});
             }
         }
     }
-    reportDifferences(item.path, m_known.replaceFolder(wd, std::move(found), item.mode == Mode::Rescan));
+    reportDifferences(folderPath, m_known.replaceFolder(wd, std::move(found), item.mode == Mode::Rescan));
     if (entriesDenied) {
         folderUnreadable(item, wd);
     }
@@ -310,7 +471,7 @@ int FolderScan::watchedFolder(const Item& item) const
     if (item.parent >= 0) {
         return m_tree.findChild(item.parent, item.name).value_or(-1);
     }
-    for (const int wd : m_tree.findPath(item.path)) {
+    for (const int wd : m_tree.findPath(item.name)) {
         if (m_tree.find(wd)->parent < 0) {
             return wd;
         }
@@ -336,14 +497,13 @@ void FolderScan::retry(const UnreadableFolders::Folder& folder)
 {
     using Contents = UnreadableFolders::Contents;
     if (folder.contents == Contents::Known) {
-        m_recovery.subtreeReadable(folder.wd);
+        m_recovery.compareSubtree(folder.wd);
         return;
     }
     if (folder.parent >= 0 && !m_tree.find(folder.parent)) {
         return;
     }
     Item item;
-    item.path = folder.parent < 0 ? folder.name : joinedPath(m_tree.pathOf(folder.parent), folder.name);
     item.parent = folder.parent;
     item.name = folder.name;
     item.mode = folder.contents == Contents::New ? Mode::NewFolder : Mode::ChangedSince;
@@ -372,7 +532,7 @@ void FolderScan::beginDueComparison()
             return;
         }
         if (const WatchTree::Entry* root = m_tree.find(scope->subtreeRoot)) {
-            schedule({m_tree.pathOf(scope->subtreeRoot), root->parent, root->name, Mode::Rescan});
+            schedule({root->parent, root->name, Mode::Rescan});
             return;
         }
         m_reporter.comparisonFinished(m_recovery.finish()); // its folder went in the meantime
@@ -400,6 +560,7 @@ void FolderScan::dropWatches(const std::vector<int>& wds)
 {
     for (const int wd : wds) {
         ::inotify_rm_watch(m_inotify, wd);
+        m_handles.forget(wd);
         m_tree.erase(wd);
         m_known.forgetFolder(wd);
         m_unreadable.forgetIn(wd);

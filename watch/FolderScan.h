@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/UniqueFd.h"
+#include "watch/FolderHandles.h"
 #include "watch/KnownEntries.h"
 #include "watch/OverflowRecovery.h"
 #include "watch/UnreadableFolders.h"
@@ -15,13 +16,17 @@
 #include <vector>
 
 class RootSentinels;
+class TrashFolders;
 class WatchTree;
 
 /// Watches and reads the folders under the watch paths: the scan stack, visiting a folder
 /// (adding its watch, reading its entries, queueing its subfolders), the folders that cannot be
-/// read for now, and the comparisons with what was known that `OverflowRecovery` keeps. Folders
-/// are reached relative to a descriptor where their path is too long for the kernel. Runs on the
-/// engine's thread; a slice at a time, so the kernel queue is read between slices.
+/// read for now, and the comparisons with what was known that `OverflowRecovery` keeps. A queued
+/// folder is known by its parent's watch and its name, and is reached relative to its parent's
+/// descriptor when it is read: where it is then, whatever was renamed above it meanwhile. One
+/// that has moved or gone by then waits for the events that say where to; when none says, its
+/// parent is compared again. Runs on the engine's thread; a slice at a time, so the kernel queue
+/// is read between slices.
 class FolderScan {
 public:
     /// What a visit does with the folder and what it holds.
@@ -33,7 +38,6 @@ public:
         ChangedSince, ///< unreadable since before the start: report what changed after `sinceNs`
     };
     struct Item {
-        std::string path;
         /// The parent folder's watch; -1 for a watch path or a mount point, whose name is its path.
         int parent = -1;
         std::string name;
@@ -58,12 +62,14 @@ public:
         virtual void watchLimitReached() = 0;
         /// Folders were renamed or dropped: paths built before are stale.
         virtual void folderNamesChanged() = 0;
+        /// The path of the folder watched under `wd`, as the watch tree has it now (empty when unknown).
+        virtual const std::string& folderPath(int wd) = 0;
         /// A comparison ended; `warning` is what to say of it (for an overflow's).
         virtual void comparisonFinished(const std::optional<WatchWarning>& warning) = 0;
     };
 
     FolderScan(WatchTree& tree, KnownEntries& known, RootSentinels& roots, OverflowRecovery& recovery,
-               Reporter& reporter, const std::atomic<bool>& stop);
+               const TrashFolders& trash, Reporter& reporter, const std::atomic<bool>& stop);
 
     /// Sets the inotify instance folders are watched with.
     void setInotify(int inotifyFd) { m_inotify = inotifyFd; }
@@ -75,7 +81,9 @@ public:
     void visit(const Item& item);
     /// Visits a slice of the queued folders.
     void scanSome();
-    bool isIdle() const { return m_stack.empty(); }
+    bool isIdle() const { return m_stack.empty() && m_missing.empty(); }
+    /// Whether folders not found where they were queued wait for the events that say where they went.
+    bool hasMissing() const { return !m_missing.empty(); }
     /// Whether folders queued may still report what they hold as created.
     bool hasNewFoldersQueued() const { return m_newFoldersQueued > 0; }
     /// Begins the comparison that is due, when none runs.
@@ -90,20 +98,59 @@ public:
 
     /// Stops watching the folders `wds` and forgets what was known of them.
     void dropWatches(const std::vector<int>& wds);
+    /// The watch `wd` went away (the kernel ended it).
+    void watchEnded(int wd) { m_handles.forget(wd); }
+
+    /// A drain of the kernel queue, numbered `drain`, begins.
+    void drainBegan(quint64 drain) { m_drainsBegun = drain; }
+    /// Drain `drain` read the kernel queue empty: every event of a folder that was not found
+    /// before it began has been read. Such a folder that no event moved or removed is looked for
+    /// by comparing its parent again.
+    void drainEnded(quint64 drain);
+    /// Folder `name` of folder `parent` moved away (a move's first half with `cookie`): what of it
+    /// waits to be read waits for the move's second half.
+    void folderMovedAway(int parent, std::string_view name, quint32 cookie);
+    /// The move with `cookie` ended as folder `name` of folder `parent`: what of it waited is read
+    /// there, as it was queued. True when something waited.
+    bool folderMovedTo(quint32 cookie, int parent, std::string_view name);
+    /// The move with `cookie` left the watched tree: what of it waited is dropped.
+    void folderLeft(quint32 cookie);
+    /// Whether folder `name` of folder `parent` waits to be read.
+    bool isQueued(int parent, std::string_view name) const;
+    /// Folder `name` of folder `parent` was deleted: what of it waits to be read is dropped.
+    void folderDeleted(int parent, std::string_view name);
 
 private:
     struct OpenedFolder {
         int wd = -1;
         int watchError = 0;
+        /// An O_PATH descriptor of the folder, kept for opening its subfolders.
+        UniqueFd handle;
         UniqueFd folder;
         int openError = 0;
     };
+    /// A queued folder not found where it was queued, and the last drain begun before it was looked for.
+    struct Missing {
+        Item item;
+        quint64 missedAfterDrain = 0;
+    };
+    /// Queued folders whose move's second half is awaited.
+    struct Moving {
+        quint32 cookie = 0;
+        Item item;
+    };
 
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }
-    OpenedFolder watchAndOpen(const std::string& path, bool isRoot) const;
+    OpenedFolder watchAndOpen(const Item& item, const std::string& path);
+    UniqueFd reach(const Item& item, const std::string& path);
+    void missed(const Item& item);
+    /// Counts `item` as no longer queued, without a visit.
+    void unqueued(const Item& item);
+    /// Moves the waiting items that match `matches` out of the stack and the missing ones.
+    template <typename Matches> std::vector<Item> takeWaiting(Matches matches);
     /// False when the visit ends with the folder as it is known (seen before, nothing to read).
     bool takeWatchedFolder(int wd, const Item& item);
-    void readFolder(int fd, int wd, const Item& item);
+    void readFolder(int fd, int wd, const Item& item, const std::string& path);
     bool reportsFound(const Item& item, const EntryState* state) const;
     void folderUnreadable(const Item& item, int wd);
     int watchedFolder(const Item& item) const;
@@ -115,12 +162,17 @@ private:
     KnownEntries& m_known;
     RootSentinels& m_roots;
     OverflowRecovery& m_recovery;
+    const TrashFolders& m_trash;
     Reporter& m_reporter;
     const std::atomic<bool>& m_stop;
     int m_inotify = -1;
 
     std::vector<Item> m_stack;
+    std::vector<Missing> m_missing;
+    std::vector<Moving> m_moving;
+    quint64 m_drainsBegun = 0;
     std::size_t m_newFoldersQueued = 0;
+    FolderHandles m_handles;
     UnreadableFolders m_unreadable;
     std::vector<char> m_buffer;
 };

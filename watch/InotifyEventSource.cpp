@@ -1,9 +1,11 @@
 #include "watch/InotifyEventSource.h"
 
-InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, std::string originSocket, QObject* parent)
+InotifyEventSource::InotifyEventSource(std::chrono::milliseconds latency, std::string originSocket,
+                                       std::string dataFolder, QObject* parent)
     : EventSource(parent)
     , m_latency(latency)
     , m_originSocket(std::move(originSocket))
+    , m_dataFolder(std::move(dataFolder))
 {
 }
 
@@ -21,7 +23,7 @@ bool InotifyEventSource::start(const WatchPathList& paths)
         return false;
     }
     InotifyWorker::Output& output = *this;
-    auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output, m_originSocket);
+    auto worker = std::make_unique<InotifyWorker>(paths, m_latency, output, m_originSocket, m_dataFolder);
     WatchWarning failure;
     if (!worker->open(failure)) {
         emit warningRaised(failure);
@@ -60,6 +62,13 @@ void InotifyEventSource::handOverScanFinished()
         this, [this] { emit scanFinished(); }, Qt::QueuedConnection);
 }
 
+void InotifyEventSource::handOverFailure(const WatchWarning& warning)
+{
+    // Queued after the batches handed over before it, so they are delivered first.
+    QMetaObject::invokeMethod(
+        this, [this, warning] { emit failed(warning); }, Qt::QueuedConnection);
+}
+
 void InotifyEventSource::handOverOriginState(const OriginState& state)
 {
     OriginState said = state;
@@ -80,9 +89,10 @@ void InotifyEventSource::emitReadyBatches()
     }
 }
 
-EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency, const std::string& originSocket)
+EventSourceFactory inotifyEventSourceFactory(std::chrono::milliseconds latency, const std::string& originSocket,
+                                             const std::string& dataFolder)
 {
-    return [latency, originSocket]() -> std::unique_ptr<EventSource> {
-        return std::make_unique<InotifyEventSource>(latency, originSocket);
+    return [latency, originSocket, dataFolder]() -> std::unique_ptr<EventSource> {
+        return std::make_unique<InotifyEventSource>(latency, originSocket, dataFolder);
     };
 }

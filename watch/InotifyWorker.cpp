@@ -24,8 +24,13 @@ constexpr int QuietBeforeTrimMs = 1000;
 /// How often folders found unreadable are looked at while they wait to be said.
 constexpr int UnreadableCheckMs = 250;
 
-/// Folder paths kept for reuse while events come in.
+/// Folder paths kept for reuse while events come in, and the bytes they may take: a deep folder's
+/// path is built from its parent's, and a chain thousands of folders deep has long paths.
 constexpr std::size_t MaxCachedFolderPaths = 4096;
+constexpr std::size_t MaxCachedFolderPathBytes = 4 * 1024 * 1024;
+
+/// How long a lone move half may wait for a scan that could still give it its second half.
+constexpr auto MaxLoneHalfWait = std::chrono::seconds(2);
 
 constexpr std::size_t KernelBufferSize = 256 * 1024;
 
@@ -61,27 +66,22 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-/// Whether `path` is an item right in a freedesktop Trash's "files" folder.
-bool isTrashItem(const std::string& path)
-{
-    return trashTopFolder(folderOf(path)).has_value();
-}
-
 } // namespace
 
 InotifyWorker::InotifyWorker(const WatchPathList& paths, std::chrono::milliseconds latency, Output& output,
-                             const std::string& originSocket)
-    : InotifyWorker(rootPathsOf(paths), latency, output, originSocket)
+                             const std::string& originSocket, const std::string& dataFolder)
+    : InotifyWorker(rootPathsOf(paths), latency, output, originSocket, dataFolder)
 {
 }
 
 InotifyWorker::InotifyWorker(const std::vector<std::string>& rootPaths, std::chrono::milliseconds latency,
-                             Output& output, const std::string& originSocket)
+                             Output& output, const std::string& originSocket, const std::string& dataFolder)
     : m_latency(latency)
     , m_output(output)
     , m_mounts(rootPaths)
+    , m_trash(TrashFolders::ofThisUser(dataFolder, [this](const std::string& path) { return m_mounts.isMountPoint(path); }))
     , m_rootSentinels(rootPaths, m_tree)
-    , m_scan(m_tree, m_known, m_rootSentinels, m_recovery, *this, m_stop)
+    , m_scan(m_tree, m_known, m_rootSentinels, m_recovery, m_trash, *this, m_stop)
 {
     if (!originSocket.empty()) {
         m_origin = std::make_unique<OriginLink>(originSocket, rootPaths, static_cast<OriginLink::Receiver&>(*this));
@@ -123,7 +123,7 @@ void InotifyWorker::requestStop()
 void InotifyWorker::run()
 {
     m_scan.scheduleWatchPaths(FolderScan::Mode::Watch);
-    while (!stopRequested()) {
+    while (!stopRequested() && !m_failed) {
         m_scan.beginDueComparison();
         m_scan.scanSome();
         if (!m_initialScanDone && m_scan.isIdle() && !stopRequested()) {
@@ -148,14 +148,20 @@ void InotifyWorker::run()
             continue;
         }
         if (ready < 0 && errno != EINTR) {
+            fail(errno);
             break;
         }
         if (stopRequested()) {
             break;
         }
+        // The kernel's queue or the wake-up can no longer be read: nothing would be seen again.
+        if ((fds[0].revents | fds[1].revents) & (POLLERR | POLLHUP | POLLNVAL)) {
+            fail((fds[0].revents | fds[1].revents) & POLLNVAL ? EBADF : EIO);
+            break;
+        }
         // Items found in a new Trash and lone move halves wait for a drain that begins after them.
         if ((fds[0].revents & POLLIN) || m_trashArrivals.hasWaiting() || m_clearMarksFromDrain != 0 ||
-            !m_moveHalves.isEmpty()) {
+            !m_moveHalves.isEmpty() || m_scan.hasMissing()) {
             drainKernelQueue();
         } else {
             readNewItems();
@@ -169,6 +175,21 @@ void InotifyWorker::run()
         sayUnreadableFolders();
         handOverIfDue();
     }
+}
+
+void InotifyWorker::fail(int error)
+{
+    if (m_failed) {
+        return;
+    }
+    m_failed = true;
+    if (!m_batch.isEmpty()) {
+        m_output.handOverBatch(m_batch.take());
+    }
+    WatchWarning failure;
+    failure.kind = WatchWarning::Kind::WatchingEnded;
+    failure.error = error;
+    m_output.handOverFailure(failure);
 }
 
 void InotifyWorker::returnFreedMemory()
@@ -240,7 +261,8 @@ FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, cons
                                                  std::string_view name, FolderScan::Mode mode)
 {
     // Its .trashinfo, written before the move, names where it came from.
-    const std::optional<std::string> formerPath = trashedItemOriginalPath(folder, name);
+    const std::optional<std::string> top = m_trash.topFolderOf(folder);
+    const std::optional<std::string> formerPath = top ? trashedItemOriginalPath(folder, *top, name) : std::nullopt;
     if (!formerPath) {
         addRecord(path, RecordFlag::Created);
         return mode;
@@ -249,7 +271,7 @@ FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, cons
     const QByteArray pathBytes(path.data(), qsizetype(path.size()));
     switch (m_trashArrivals.placeFound(*formerPath)) {
     case TrashArrivals::Placement::AfterItsFirstHalf:
-        if (!m_batch.insertRenameHalfAfter(formerPathBytes, pathBytes)) {
+        if (!m_batch.insertRenameHalfAfter(formerPathBytes, pathBytes, RecordFlag::Renamed | RecordFlag::InTrash)) {
             addRecord(path, RecordFlag::Created);
             return mode;
         }
@@ -259,7 +281,7 @@ FolderScan::Mode InotifyWorker::trashedItemFound(const std::string& folder, cons
         m_moveHalves.pairedByPath(*formerPath);
         break;
     case TrashArrivals::Placement::Now:
-        addRecord(path, RecordFlag::Renamed);
+        addRecord(path, RecordFlag::Renamed | RecordFlag::InTrash);
         m_moveHalves.pairedByPath(*formerPath);
         break;
     case TrashArrivals::Placement::Later:
@@ -286,10 +308,16 @@ void InotifyWorker::comparisonFinished(const std::optional<WatchWarning>& warnin
 void InotifyWorker::drainKernelQueue()
 {
     const quint64 drain = ++m_drains;
+    m_scan.drainBegan(drain);
     char* const buffer = m_buffer.data();
     while (!stopRequested()) {
         const ssize_t length = ::read(m_inotify.get(), buffer, KernelBufferSize);
         ++m_reads;
+        if ((length < 0 && errno != EAGAIN && errno != EINTR) || length == 0) {
+            // inotify never gives an end of file: the descriptor is not what it was.
+            fail(length == 0 ? EIO : errno);
+            return;
+        }
         for (ssize_t offset = 0; offset < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             offset += ssize_t(sizeof(inotify_event) + event->len);
@@ -303,10 +331,14 @@ void InotifyWorker::drainKernelQueue()
         // A steady stream of events must not hold a due batch back.
         handOverIfDue();
     }
-    if (m_clearMarksFromDrain != 0 && drain >= m_clearMarksFromDrain && !stopRequested()) {
+    if (stopRequested()) {
+        return;
+    }
+    if (m_clearMarksFromDrain != 0 && drain >= m_clearMarksFromDrain) {
         m_known.clearReportedMarks();
         m_clearMarksFromDrain = 0;
     }
+    m_scan.drainEnded(drain);
     // The first half of a move into a new Trash was queued before the scan found the item:
     // once a drain begun after that has read the queue empty, it is not coming.
     for (const TrashArrivals::Arrival& arrival : m_trashArrivals.expired(drain)) {
@@ -329,7 +361,8 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_tree.erase(wd);
         m_known.forgetFolder(wd);
         m_scan.unreadableFolders().forgetIn(wd);
-        m_folderPaths.clear();
+        m_scan.watchEnded(wd);
+        folderNamesChanged();
         watchForRootsGoneWith({wd});
         return;
     }
@@ -351,13 +384,13 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
     }
     const bool isFolder = mask & IN_ISDIR;
     if (isFolder && (mask & (IN_MOVED_FROM | IN_MOVED_TO))) {
-        m_folderPaths.clear();
+        folderNamesChanged();
     }
     if (mask & IN_CREATE) {
         addRecord(path, RecordFlag::Created);
         if (isFolder) {
             // Watched and read at once, so what is written into it right away is not missed.
-            m_scan.visit({path, wd, std::string(name), FolderScan::Mode::NewFolder});
+            m_scan.visit({wd, std::string(name), FolderScan::Mode::NewFolder});
         } else {
             m_known.readLater(wd, name);
         }
@@ -367,10 +400,11 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_known.forget(wd, name);
         if (isFolder) {
             m_scan.unreadableFolders().forget(wd, name);
+            m_scan.folderDeleted(wd, name);
         }
     }
     if (mask & IN_MOVED_FROM) {
-        addRecord(path, RecordFlag::Renamed);
+        addRecord(path, RecordFlag::Renamed | trashFlag(path));
         m_known.forget(wd, name);
         movedFrom(path, cookie, isFolder, wd, name);
     }
@@ -398,33 +432,67 @@ void InotifyWorker::movedFrom(const std::string& path, quint32 cookie, bool isFo
 {
     if (isFolder) {
         m_scan.unreadableFolders().forget(wd, name);
+        // Still to be read: read where its second half puts it.
+        m_scan.folderMovedAway(wd, name, cookie);
     }
     std::optional<TrashArrivals::Arrival> arrival = m_trashArrivals.arrivalFor(path);
     if (!arrival) {
         m_trashArrivals.firstHalfRecorded(path, cookie);
-        m_moveHalves.firstHalfRead({path, cookie, m_reads, isFolder ? wd : -1, std::string(name)});
+        m_moveHalves.firstHalfRead(
+            {path, cookie, m_reads, isFolder ? wd : -1, std::string(name), std::chrono::steady_clock::now()});
         return;
     }
     // The item the scan of a new Trash found: its second half, as IN_MOVED_TO would have given.
-    addRecord(arrival->trashPath, RecordFlag::Renamed);
+    addRecord(arrival->trashPath, RecordFlag::Renamed | RecordFlag::InTrash);
     m_trashArrivals.standInRecorded(cookie, m_drains);
     if (isFolder && m_tree.find(arrival->folderWd)) {
-        m_scan.visit({arrival->trashPath, arrival->folderWd, arrival->name, FolderScan::Mode::MovedIn});
+        m_scan.visit({arrival->folderWd, arrival->name, FolderScan::Mode::MovedIn});
     }
 }
 
 void InotifyWorker::movedTo(const std::string& path, quint32 cookie, bool isFolder, int wd, std::string_view name)
 {
-    const bool movedInside = m_moveHalves.secondHalfCame(cookie);
+    const std::optional<MoveHalves::Half> firstHalf = m_moveHalves.secondHalfCame(cookie);
+    const bool movedInside = firstHalf.has_value();
     if (!m_trashArrivals.secondHalfCame(cookie)) {
-        // Moved in from outside the watched tree, it is new here; a move into a Trash keeps its
-        // half, which is how the rules see it.
-        addRecord(path, movedInside || isTrashItem(path) ? RecordFlag::Renamed : RecordFlag::Created);
+        addRecord(path, movedToFlags(path, movedInside, m_known.entriesOf(wd).find(name).has_value()));
     }
     m_known.read(wd, name, path);
-    if (isFolder) {
-        m_scan.visit({path, wd, std::string(name), FolderScan::Mode::MovedIn});
+    if (!isFolder) {
+        return;
     }
+    // A folder still waiting to be read is read here, as it was queued: what it holds is not new.
+    // So is one that a listing made after the move has queued under its new name already.
+    const bool waited = m_scan.folderMovedTo(cookie, wd, name);
+    const bool known = movedInside && m_tree.findChild(firstHalf->folderParent, firstHalf->name).has_value();
+    const bool listed = movedInside && !waited && m_scan.isQueued(wd, name);
+    if (known || (!waited && !listed)) {
+        m_scan.visit({wd, std::string(name), FolderScan::Mode::MovedIn});
+    }
+}
+
+quint32 InotifyWorker::trashFlag(const std::string& path) const
+{
+    return m_trash.partOf(path) == TrashFolders::Part::Files ? RecordFlag::InTrash : 0;
+}
+
+quint32 InotifyWorker::movedToFlags(const std::string& path, bool movedInside, bool nameWasTaken) const
+{
+    const TrashFolders::Part part = m_trash.partOf(path);
+    if (!movedInside) {
+        // Moved in from outside the watched tree, it is new here; a move into a Trash keeps its
+        // half, which is how the rules see it.
+        return m_trash.isTrashedItem(path) ? RecordFlag::Renamed | RecordFlag::InTrash : RecordFlag::Created;
+    }
+    if (part == TrashFolders::Part::Files) {
+        return RecordFlag::Renamed | RecordFlag::InTrash;
+    }
+    if (part == TrashFolders::Part::Info) {
+        return RecordFlag::Renamed; // the Trash's own bookkeeping: nothing new for the rules
+    }
+    // A name that comes into being by a rename (a download renamed into place, an atomic save)
+    // is new; one whose entry it replaces was modified.
+    return RecordFlag::Renamed | (nameWasTaken ? RecordFlag::NameReplaced : RecordFlag::NameCreated);
 }
 
 void InotifyWorker::settleLoneMoves()
@@ -432,17 +500,22 @@ void InotifyWorker::settleLoneMoves()
     // The kernel queues a move's second half right after its first; one read later it may still
     // have been on its way, two reads later it went out of the watched tree. A new Trash still to
     // be read may yet give it its second half.
-    if (m_reads < 3 || m_moveHalves.isEmpty() || m_scan.hasNewFoldersQueued()) {
+    if (m_reads < 3 || m_moveHalves.isEmpty()) {
         return;
     }
-    for (const MoveHalves::Half& half : m_moveHalves.movedOut(m_reads - 2)) {
+    // A new Trash still to be read may yet give it its second half; a long scan (a deep tree
+    // moved in) holds it back for a moment only, as everything waits for it.
+    const auto readBy = m_scan.hasNewFoldersQueued() ? std::chrono::steady_clock::now() - MaxLoneHalfWait
+                                                     : std::chrono::steady_clock::time_point::max();
+    for (const MoveHalves::Half& half : m_moveHalves.movedOut(m_reads - 2, readBy)) {
         // A move out of a Trash keeps its half, which is how the rules see it.
-        if (!isTrashItem(half.path)) {
+        if (!m_trash.isTrashedItem(half.path)) {
             m_batch.turnRenameHalfInto(QByteArray(half.path.data(), qsizetype(half.path.size())), RecordFlag::Deleted);
         }
         // A folder moved out keeps its watches in the kernel; their events would come with a
         // stale path, so it and everything below it are no longer watched.
         if (half.folderParent >= 0) {
+            m_scan.folderLeft(half.cookie);
             if (const std::optional<int> folder = m_tree.findChild(half.folderParent, half.name)) {
                 dropWatches(m_tree.subtree(*folder));
             }
@@ -482,16 +555,29 @@ void InotifyWorker::readNewItems()
     }
 }
 
+void InotifyWorker::folderNamesChanged()
+{
+    m_folderPaths.clear();
+    m_folderPathBytes = 0;
+}
+
 const std::string& InotifyWorker::folderPath(int wd)
 {
     const auto cached = m_folderPaths.find(wd);
     if (cached != m_folderPaths.end()) {
         return cached->second;
     }
-    if (m_folderPaths.size() >= MaxCachedFolderPaths) {
-        m_folderPaths.clear();
+    // Built from its parent's path when that is at hand: a chain of new folders costs a join per
+    // folder, not a walk up the tree.
+    std::string path;
+    const WatchTree::Entry* const entry = m_tree.find(wd);
+    const auto parent = entry && entry->parent >= 0 ? m_folderPaths.find(entry->parent) : m_folderPaths.end();
+    path = parent != m_folderPaths.end() ? joinedPath(parent->second, entry->name) : m_tree.pathOf(wd);
+    if (m_folderPaths.size() >= MaxCachedFolderPaths || m_folderPathBytes + path.size() > MaxCachedFolderPathBytes) {
+        folderNamesChanged();
     }
-    return m_folderPaths.emplace(wd, m_tree.pathOf(wd)).first->second;
+    m_folderPathBytes += path.size();
+    return m_folderPaths.emplace(wd, std::move(path)).first->second;
 }
 
 void InotifyWorker::handleMountChange()
@@ -499,7 +585,7 @@ void InotifyWorker::handleMountChange()
     for (const MountWatcher::Change& change : m_mounts.readChanges()) {
         addRecord(change.path, change.mounted ? RecordFlag::Mounted : RecordFlag::Unmounted);
         if (change.mounted) {
-            m_scan.schedule({change.path, -1, change.path, FolderScan::Mode::Watch});
+            m_scan.schedule({-1, change.path, FolderScan::Mode::Watch});
         } else {
             forgetUnmounted(change.path);
         }
@@ -523,7 +609,7 @@ void InotifyWorker::forgetUnmounted(const std::string& mountPoint)
     const std::vector<int> parents = m_tree.findPath(folderOf(mountPoint));
     if (!parents.empty()) {
         const std::string name = mountPoint.substr(mountPoint.rfind('/') + 1);
-        m_scan.schedule({mountPoint, parents.front(), name, FolderScan::Mode::Watch});
+        m_scan.schedule({parents.front(), name, FolderScan::Mode::Watch});
     }
 }
 
@@ -555,7 +641,7 @@ void InotifyWorker::scanAsNew(const std::vector<std::string>& roots)
 {
     // Everything in a watch path that has just come into being is new.
     for (const std::string& root : roots) {
-        m_scan.schedule({root, -1, root, FolderScan::Mode::NewFolder});
+        m_scan.schedule({-1, root, FolderScan::Mode::NewFolder});
     }
 }
 

@@ -24,6 +24,7 @@ public:
     /// What was mounted and unmounted from this table to `newer`. Stacked mounts on one point
     /// count one by one.
     MountChanges changesTo(const MountTable& newer) const;
+    const std::vector<std::string>& mountPoints() const { return m_mountPoints; }
 
 private:
     std::vector<std::string> m_mountPoints;

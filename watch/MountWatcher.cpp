@@ -56,6 +56,26 @@ std::vector<MountWatcher::Change> MountWatcher::readChanges()
     return result;
 }
 
+bool MountWatcher::isMountPoint(const std::string& path) const
+{
+    for (const std::string& mountPoint : m_table.mountPoints()) {
+        if (mountPoint == path || pathUnderWatchPath(mountPoint) == path) {
+            return true;
+        }
+    }
+    // A watch path given through a symbolic link to a mount point.
+    for (const WatchPath& watchPath : m_watchPaths) {
+        if (watchPath.path == path) {
+            for (const std::string& mountPoint : m_table.mountPoints()) {
+                if (mountPoint == watchPath.realPath) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 std::string MountWatcher::readMountInfo() const
 {
     std::string text;

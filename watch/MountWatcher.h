@@ -28,6 +28,9 @@ public:
     int descriptor() const { return m_mountInfo.get(); }
     /// Reads the table again; what was unmounted under the watch paths, then what was mounted.
     std::vector<Change> readChanges();
+    /// Whether `path`, as the table or a watch path spells it, is a mount point as the table
+    /// was last read.
+    bool isMountPoint(const std::string& path) const;
 
 private:
     struct WatchPath {

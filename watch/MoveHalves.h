@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,19 +21,22 @@ public:
         /// A folder's parent watch and name, to drop its watches once it went; -1 for a file.
         int folderParent = -1;
         std::string name;
+        /// When it was read.
+        std::chrono::steady_clock::time_point at{};
     };
 
     /// A first half was read.
     void firstHalfRead(Half half);
-    /// An IN_MOVED_TO with `cookie` came: true when its first half was read in the watched tree,
+    /// An IN_MOVED_TO with `cookie` came: its first half when that was read in the watched tree,
     /// which it then pairs.
-    bool secondHalfCame(quint32 cookie);
+    std::optional<Half> secondHalfCame(quint32 cookie);
     /// The first half for `path` was given its second half another way (an item found in a new
     /// Trash).
     void pairedByPath(const std::string& path);
-    /// The first halves given by read `read` or earlier, which went out of the watched tree. They
-    /// are forgotten.
-    std::vector<Half> movedOut(quint64 read);
+    /// The first halves given by read `read` or earlier, and at `readBy` or earlier, which went
+    /// out of the watched tree. They are forgotten.
+    std::vector<Half> movedOut(quint64 read,
+                               std::chrono::steady_clock::time_point readBy = std::chrono::steady_clock::time_point::max());
     bool isEmpty() const { return m_halves.empty(); }
 
 private:

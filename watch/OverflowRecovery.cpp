@@ -12,7 +12,7 @@ void OverflowRecovery::overflowed(const QString& time)
     m_subtreesDue.clear();
 }
 
-void OverflowRecovery::subtreeReadable(int wd)
+void OverflowRecovery::compareSubtree(int wd)
 {
     if (std::find(m_subtreesDue.begin(), m_subtreesDue.end(), wd) == m_subtreesDue.end()) {
         m_subtreesDue.push_back(wd);

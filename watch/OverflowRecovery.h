@@ -26,9 +26,9 @@ public:
 
     /// The kernel queue overflowed at `time` (HH:mm:ss): every folder is to be compared.
     void overflowed(const QString& time);
-    /// The folder watched under `wd`, unreadable through a comparison, can be read: its subtree is
-    /// to be compared.
-    void subtreeReadable(int wd);
+    /// The subtree of the folder watched under `wd` is to be compared: it was unreadable through a
+    /// comparison and can be read, or a folder in it moved without a word.
+    void compareSubtree(int wd);
 
     /// The next comparison to begin, when none runs and one is due; it then runs.
     std::optional<Scope> beginDue();

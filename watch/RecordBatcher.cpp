@@ -59,7 +59,7 @@ void RecordBatcher::addMergedBatch(const RawBatch& batch)
     m_indexed = false;
 }
 
-bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path)
+bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path, quint32 flags)
 {
     const auto half = std::find_if(m_records.rbegin(), m_records.rend(), [&firstHalf](const RawRecord& record) {
         return (record.flags & RecordFlag::Renamed) && record.path == firstHalf;
@@ -67,7 +67,7 @@ bool RecordBatcher::insertRenameHalfAfter(const QByteArray& firstHalf, const QBy
     if (half == m_records.rend()) {
         return false;
     }
-    m_records.insert(half.base(), RawRecord{path, RecordFlag::Renamed, {}});
+    m_records.insert(half.base(), RawRecord{path, flags, {}});
     // The records after it moved: the index is rebuilt when it is needed.
     m_mergeTarget.clear();
     m_lastRenameHalf.clear();

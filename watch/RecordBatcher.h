@@ -26,9 +26,10 @@ public:
     /// records are taken over without building the merge index until another record comes.
     void addMergedBatch(const RawBatch& batch);
 
-    /// Puts a rename half for `path` right after the last rename half for `firstHalf`, so the
-    /// two stay adjacent. False when no half for `firstHalf` is gathered.
-    bool insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path);
+    /// Puts a rename half for `path`, with `flags`, right after the last rename half for
+    /// `firstHalf`, so the two stay adjacent. False when no half for `firstHalf` is gathered.
+    bool insertRenameHalfAfter(const QByteArray& firstHalf, const QByteArray& path,
+                               quint32 flags = RecordFlag::Renamed);
 
     /// Turns the last rename half for `path` into a record with `flags` in its place (a move whose
     /// other half never came). False when no half for `path` is gathered.

@@ -5,7 +5,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 
 namespace {
 
@@ -19,17 +18,6 @@ std::string_view parentOf(std::string_view path)
         return {};
     }
     return slash == 0 ? std::string_view("/") : path.substr(0, slash);
-}
-
-std::string_view nameOf(std::string_view path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool isNumber(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool isHexDigit(char c)
@@ -66,23 +54,6 @@ std::optional<std::string> decodedPath(std::string_view value)
 
 } // namespace
 
-std::optional<std::string> trashTopFolder(std::string_view filesFolder)
-{
-    if (nameOf(filesFolder) != "files") {
-        return std::nullopt;
-    }
-    const std::string_view trash = parentOf(filesFolder);
-    const std::string_view trashName = nameOf(trash);
-    if (trashName == "Trash" || (trashName.starts_with(".Trash-") && isNumber(trashName.substr(7)))) {
-        return std::string(parentOf(trash));
-    }
-    const std::string_view above = parentOf(trash);
-    if (isNumber(trashName) && nameOf(above) == ".Trash") {
-        return std::string(parentOf(above));
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> trashInfoOriginalPath(std::string_view contents, std::string_view topFolder)
 {
     bool inGroup = false;
@@ -116,12 +87,9 @@ std::optional<std::string> trashInfoOriginalPath(std::string_view contents, std:
     return std::nullopt;
 }
 
-std::optional<std::string> trashedItemOriginalPath(const std::string& filesFolder, std::string_view name)
+std::optional<std::string> trashedItemOriginalPath(const std::string& filesFolder, std::string_view topFolder,
+                                                   std::string_view name)
 {
-    const std::optional<std::string> top = trashTopFolder(filesFolder);
-    if (!top) {
-        return std::nullopt;
-    }
     std::string infoPath(parentOf(filesFolder));
     infoPath += "/info/";
     infoPath += name;
@@ -132,5 +100,5 @@ std::optional<std::string> trashedItemOriginalPath(const std::string& filesFolde
     if (!contents) {
         return std::nullopt;
     }
-    return trashInfoOriginalPath(std::string_view(contents->constData(), std::size_t(contents->size())), *top);
+    return trashInfoOriginalPath(std::string_view(contents->constData(), std::size_t(contents->size())), topFolder);
 }

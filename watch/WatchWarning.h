@@ -19,6 +19,8 @@ struct WatchWarning {
         QueueOverflowed,
         /// `count` folders cannot be read, `path` one of them; each is watched once it can be read.
         FoldersUnreadable,
+        /// Watching ended on a failure after it had started; `error` is the errno.
+        WatchingEnded,
     };
 
     Kind kind = Kind::CannotStart;

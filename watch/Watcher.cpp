@@ -39,6 +39,7 @@ void Watcher::startWatching()
     connect(source.get(), &EventSource::warningRaised, this,
             [this](const WatchWarning& warning) { m_view.showWarning(warning); });
     connect(source.get(), &EventSource::scanFinished, this, &Watcher::watchesEstablished);
+    connect(source.get(), &EventSource::failed, this, &Watcher::onSourceFailed);
     connect(source.get(), &EventSource::originStateChanged, this,
             [this](const OriginState& state) { m_view.showOriginState(state); });
     m_source = std::move(source);
@@ -73,6 +74,19 @@ void Watcher::restartIfWatching()
         stopWatching();
         startWatching();
     }
+}
+
+void Watcher::onSourceFailed(const WatchWarning& warning)
+{
+    m_view.showWarning(warning);
+    // The source is inside its own signal: it goes once that returns. What it handed over before
+    // it failed still waits for delivery.
+    EventSource* const failed = m_source.release();
+    failed->setParent(this);
+    failed->deleteLater();
+    m_isWatching = false;
+    m_view.showWatchState(WatchState::Stopped);
+    emit watchingFailed(warning);
 }
 
 void Watcher::onBatchReady(const RawBatch& batch)

@@ -43,9 +43,13 @@ signals:
     void watchesEstablished();
     /// The records of one delivery have all been classified, or the rest was dropped by a stop.
     void deliveryEnded();
+    /// Watching ended on a failure of the source (shown as a warning, with the stopped state);
+    /// records it handed over before are still delivered.
+    void watchingFailed(const WatchWarning& warning);
 
 private:
     void onBatchReady(const RawBatch& batch);
+    void onSourceFailed(const WatchWarning& warning);
     void scheduleDelivery();
     void deliverWaitingRecords();
     void classifyNextRecords();

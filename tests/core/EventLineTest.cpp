@@ -52,7 +52,18 @@ TEST(EventLine, ShowsEveryControlCharacterAndEveryForgingCharacterAsAQuestionMar
         {u"/home/ann/invoice_2024_\u202efdp.sh", u"/home/ann/invoice_2024_?fdp.sh"},
         {u"/home/ann/\u2029\u200e\u200f\u061c\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069.sh",
          u"/home/ann/????????????.sh"},
-        {u"/home/ann/\u200d\u2027\u202f\u2065\u206a.txt", u"/home/ann/\u200d\u2027\u202f\u2065\u206a.txt"},
+        {u"/home/ann/\u200d\u2027\u202f\u2065.txt", u"/home/ann/\u200d\u2027\u202f\u2065.txt"},
+        // Invisible characters, each one "?": zero-width space, byte order mark, soft hyphen, the
+        // Hangul fillers, a deprecated format character, and the slashes that look like "/".
+        {u"/home/ann/zw-ev\u200bil.desktop", u"/home/ann/zw-ev?il.desktop"},
+        {u"/home/ann/\ufeff\u00ad\u3164\u115f\u1160\uffa0\u206a.desktop", u"/home/ann/???????.desktop"},
+        {u"/home/ann/etc\u2215cron.d\u2044job", u"/home/ann/etc?cron.d?job"},
+        // A tag character lies outside the Basic Multilingual Plane: one "?" for its two units.
+        {u"/home/ann/a\U000E0041\U000E0001b.sh", u"/home/ann/a??b.sh"},
+        {u"/home/ann/lone\xd800half.txt", u"/home/ann/lone?half.txt"},
+        // The joiners real names need, and characters outside the plane that show, stay.
+        {u"/home/ann/\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 \U0001F469\u200d\U0001F4BB.txt",
+         u"/home/ann/\u0645\u06cc\u200c\u062e\u0648\u0627\u0647\u0645 \U0001F469\u200d\U0001F4BB.txt"},
     };
     for (const Case& c : cases) {
         const QString line = eventLine(0, EventKind::Created, QString::fromUtf16(c.path));

@@ -15,7 +15,6 @@ inline Locations privateLocations(const QString& home)
     locations.downloadsFolder = home + QStringLiteral("Downloads/");
     locations.documentsFolder = home + QStringLiteral("Documents/");
     locations.volumesRoot = home + QStringLiteral("media/");
-    locations.trashMarkers = freedesktopTrashMarkers(locations.dataFolder, ::getuid());
     // The machine's own pathwarden-origin is never asked; a test that wants a helper names its own.
     locations.originSocket = qEnvironmentVariable("PATHWARDEN_ORIGIN_SOCKET");
     return locations;

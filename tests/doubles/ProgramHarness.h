@@ -12,6 +12,7 @@
 #include "tests/doubles/ScriptedFileChooser.h"
 #include "watch/InotifyEventSource.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -26,7 +27,8 @@ public:
         : locations(withResources(privateLocations(home.path() + u'/'), resourcesFolder))
         , state(locations, Services{dialogs, chooser, sounds, flash, launcher, clock, tracker,
                                     inotifyEventSourceFactory(std::chrono::milliseconds(100),
-                                                              locations.originSocket.toStdString()),
+                                                              locations.originSocket.toStdString(),
+                                                              QFile::encodeName(locations.dataFolder).toStdString()),
                                     journal})
     {
         createDataFolder(locations);

@@ -288,6 +288,7 @@ TEST(WatchWarningKeyword, EachKindHasItsOwnStableKeyword)
         {{Kind::WatchLimitReached, {}, 0, 0, {}}, "inotify_watch_limit"},
         {{Kind::QueueOverflowed, {}, 3, 0, QStringLiteral("10:00:00")}, "queue_overflow_recovered"},
         {{Kind::FoldersUnreadable, "/x", 1, 0, {}}, "folders_unreadable"},
+        {{Kind::WatchingEnded, {}, 0, EBADF, {}}, "watching_ended"},
     };
     for (const auto& [warning, keyword] : cases) {
         EXPECT_STREQ(watchWarningKeyword(warning), keyword);

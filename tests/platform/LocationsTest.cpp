@@ -44,15 +44,7 @@ TEST(Locations, LinuxFollowsTheXdgBaseDirectories)
     EXPECT_EQ(locations.watchPathsFile(), QStringLiteral("/tmp/pw-data/Pathwarden_paths.txt"));
     EXPECT_EQ(locations.settingsFile, locations.homeFolder + QStringLiteral(".config/com.qelvo.Pathwarden.conf"));
     EXPECT_EQ(locations.logFile(), locations.homeFolder + QStringLiteral("pathwarden_log.txt"));
-    EXPECT_TRUE(locations.trashMarkers.contains(QStringLiteral("/tmp/pw-data/Trash/files/")));
     EXPECT_TRUE(locations.homeFolder.endsWith(u'/'));
-}
-
-TEST(Locations, TrashMarkersNameOnlyTheFilesFolders)
-{
-    EXPECT_EQ(freedesktopTrashMarkers(QStringLiteral("/home/ann/.local/share/"), 1000),
-              (QStringList{"/home/ann/.local/share/Trash/files/", "/.Trash-1000/files/", "/.Trash/1000/files/"}));
-    EXPECT_EQ(Locations::macos().trashMarkers, QStringList{"/.Trash/"});
 }
 
 TEST(Locations, WithoutHomeTheHomeFolderComesFromThePasswordDatabase)

@@ -131,6 +131,17 @@ TEST(JsonLines, WhatATerminalWouldActOnOrReorderIsEscaped)
     }
 }
 
+TEST(JsonLines, InvisibleCharactersAreEscapedAndJoinersStay)
+{
+    // A tag character outside the Basic Multilingual Plane is escaped as its surrogate pair.
+    const QString path = QString::fromUtf16(u"/srv/zw-ev\u200bil\U000E0041.desktop \u0645\u200c\u06cc");
+    const QByteArray line =
+        jsonLine({rule("Log Event"), 1}, FileEvent::fromText(path, EventKind::Created, clockReading(0)));
+    EXPECT_TRUE(line.contains(R"(zw-ev\u200bil\udb40\udc41.desktop)")) << line.constData();
+    EXPECT_TRUE(line.contains("\xd9\x85\xe2\x80\x8c\xdb\x8c")) << line.constData();
+    EXPECT_EQ(parsed(line).value(QStringLiteral("path")).toString(), path);
+}
+
 TEST(JsonLines, APathThatIsNoUtf8GivesItsBytes)
 {
     const QByteArray bytes("/srv/bad\xff\xfe.txt");

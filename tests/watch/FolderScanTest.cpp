@@ -4,6 +4,7 @@
 #include "watch/EntryState.h"
 #include "watch/MoveHalves.h"
 #include "watch/RootSentinels.h"
+#include "watch/TrashFolders.h"
 #include "watch/WatchTree.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@ public:
     }
     void watchLimitReached() override {}
     void folderNamesChanged() override {}
+    const std::string& folderPath(int wd) override { return m_path = tree->pathOf(wd); }
     void comparisonFinished(const std::optional<WatchWarning>& warning) override
     {
         ++comparisons;
@@ -41,9 +43,13 @@ public:
         }
     }
 
+    const WatchTree* tree = nullptr;
     std::map<std::string, quint32> records;
     int comparisons = 0;
     std::vector<WatchWarning> warnings;
+
+private:
+    std::string m_path;
 };
 
 bool makeFile(const std::string& path)
@@ -61,7 +67,8 @@ protected:
         ASSERT_GE(m_inotify, 0);
         m_roots = std::make_unique<RootSentinels>(std::vector<std::string>{m_root}, m_tree);
         m_roots->setInotify(m_inotify);
-        m_scan = std::make_unique<FolderScan>(m_tree, m_known, *m_roots, m_recovery, m_reporter, m_stop);
+        m_reporter.tree = &m_tree;
+        m_scan = std::make_unique<FolderScan>(m_tree, m_known, *m_roots, m_recovery, m_trash, m_reporter, m_stop);
         m_scan->setInotify(m_inotify);
     }
     void TearDown() override { ::close(m_inotify); }
@@ -91,6 +98,7 @@ protected:
     KnownEntries m_known;
     OverflowRecovery m_recovery;
     RecordingReporter m_reporter;
+    const TrashFolders m_trash{"", 1000, nullptr};
     std::atomic<bool> m_stop{false};
     std::unique_ptr<RootSentinels> m_roots;
     std::unique_ptr<FolderScan> m_scan;
@@ -106,7 +114,7 @@ TEST_F(FolderScanTest, WhatANewFolderHoldsIsCreatedAndEveryFolderIsWatched)
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "/inner/deepest")));
     ASSERT_TRUE(makeFile(folder + "/a.sh") && makeFile(folder + "/inner/deepest/b.desktop"));
 
-    m_scan->visit({folder, m_tree.findPath(m_root).front(), "new", FolderScan::Mode::NewFolder});
+    m_scan->visit({m_tree.findPath(m_root).front(), "new", FolderScan::Mode::NewFolder});
     scanAll();
     const std::map<std::string, quint32> expected{{folder + "/a.sh", Created},
                                                   {folder + "/inner", Created},
@@ -157,7 +165,7 @@ TEST_F(FolderScanTest, AFolderUnreadableSinceBeforeTheStartReportsOnlyWhatChange
     scanAll();
     m_reporter.records.clear();
 
-    FolderScan::Item item{folder, m_tree.findPath(m_root).front(), "opened", FolderScan::Mode::ChangedSince};
+    FolderScan::Item item{m_tree.findPath(m_root).front(), "opened", FolderScan::Mode::ChangedSince};
     item.sinceNs = oldChange + 1;
     item.retry = true;
     m_scan->visit(item);
@@ -181,7 +189,7 @@ TEST_F(FolderScanTest, AComparisonReportsWhatChangedAndDropsWhatWentWithinItsSco
     ASSERT_TRUE(makeFile(m_root + "/kept/new.txt") && makeFile(m_root + "/other/c.txt"));
 
     // A subtree's comparison looks below its folder only, and says nothing.
-    m_recovery.subtreeReadable(kept);
+    m_recovery.compareSubtree(kept);
     m_scan->beginDueComparison();
     scanAll();
     EXPECT_EQ(m_reporter.records, (std::map<std::string, quint32>{{m_root + "/kept/inside", Deleted},
@@ -206,9 +214,9 @@ TEST_F(FolderScanTest, AComparisonReportsWhatChangedAndDropsWhatWentWithinItsSco
 TEST(OverflowRecoveryBookkeepingTest, OneComparisonAtATimeAndAnOverflowCoversEverySubtreeWaiting)
 {
     OverflowRecovery recovery;
-    recovery.subtreeReadable(5);
-    recovery.subtreeReadable(5);
-    recovery.subtreeReadable(7);
+    recovery.compareSubtree(5);
+    recovery.compareSubtree(5);
+    recovery.compareSubtree(7);
     ASSERT_EQ(recovery.beginDue(), OverflowRecovery::Scope{5});
     EXPECT_EQ(recovery.beginDue(), std::nullopt); // one runs
     recovery.overflowed(QStringLiteral("10:00:00"));
@@ -233,8 +241,8 @@ TEST(MoveHalvesTest, AFirstHalfAloneTwoReadsLaterWentOut)
     halves.firstHalfRead({"/w/out", 2, 10, -1, ""});
     halves.firstHalfRead({"/w/trashed", 3, 11, -1, ""});
     halves.firstHalfRead({"/w/later", 4, 12, -1, ""});
-    EXPECT_TRUE(halves.secondHalfCame(1));
-    EXPECT_FALSE(halves.secondHalfCame(9)); // moved in from outside
+    EXPECT_TRUE(halves.secondHalfCame(1).has_value());
+    EXPECT_FALSE(halves.secondHalfCame(9).has_value()); // moved in from outside
     halves.pairedByPath("/w/trashed");
     const std::vector<MoveHalves::Half> out = halves.movedOut(11);
     ASSERT_EQ(out.size(), 1u);

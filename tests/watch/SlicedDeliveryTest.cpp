@@ -79,7 +79,7 @@ protected:
 
     WatchPathList m_paths{QStringLiteral("/watched/")};
     SystemClock m_clock;
-    EventClassifier m_classifier{m_clock, {}};
+    EventClassifier m_classifier{m_clock};
     SlowSink m_sink;
     QuietView m_view;
     ModalTracker m_modalTracker;

@@ -1,3 +1,4 @@
+#include "watch/TrashFolders.h"
 #include "watch/TrashInfo.h"
 
 #include <QByteArray>
@@ -13,26 +14,81 @@ namespace {
 
 using Path = std::optional<std::string>;
 
-TEST(TrashInfoTest, OnlyTheFilesFolderOfATrashHasATopFolder)
+/// The Trash folders of uid 1000 whose data folder is /home/ann/.local/share, on a machine whose
+/// mount points are "/", "/media/ann/Disk" and "/srv/shared".
+TrashFolders annsTrash()
+{
+    return TrashFolders("/home/ann/.local/share/Trash", 1000, [](const std::string& path) {
+        return path == "/" || path == "/media/ann/Disk" || path == "/srv/shared";
+    });
+}
+
+TEST(TrashFoldersTest, OnlyTheFilesFolderOfARealTrashHasATopFolder)
 {
     const std::pair<const char*, Path> cases[] = {
         {"/home/ann/.local/share/Trash/files", "/home/ann/.local/share"},
         {"/media/ann/Disk/.Trash-1000/files", "/media/ann/Disk"},
         {"/media/ann/Disk/.Trash/1000/files", "/media/ann/Disk"},
-        {"/.Trash-0/files", "/"},
-        {"/.Trash/0/files", "/"},
+        {"/.Trash-1000/files", "/"},
+        {"/.Trash/1000/files", "/"},
+        // Look-alikes: not the home Trash, not at the top of a volume, another user's.
+        {"/home/ann/Downloads/Trash/files", std::nullopt},
+        {"/home/ann/.local/share/x/Trash/files", std::nullopt},
+        {"/srv/shared/work/.Trash-1000/files", std::nullopt},
+        {"/srv/shared/work/.Trash/1000/files", std::nullopt},
+        {"/media/ann/Disk/.Trash-1001/files", std::nullopt},
+        {"/media/ann/Disk/.Trash-10000/files", std::nullopt},
+        {"/media/ann/Disk/.Trash/1001/files", std::nullopt},
         {"/home/ann/.local/share/Trash/info", std::nullopt},
         {"/home/ann/.local/share/Trash", std::nullopt},
         {"/media/ann/Disk/.Trash-/files", std::nullopt},
-        {"/media/ann/Disk/.Trash-10x/files", std::nullopt},
         {"/media/ann/Disk/.Trash/files", std::nullopt},
         {"/media/ann/Disk/Other/1000/files", std::nullopt},
         {"files", std::nullopt},
         {"", std::nullopt},
     };
+    const TrashFolders trash = annsTrash();
     for (const auto& [folder, top] : cases) {
-        EXPECT_EQ(trashTopFolder(folder), top) << folder;
+        EXPECT_EQ(trash.topFolderOf(folder), top) << folder;
     }
+}
+
+TEST(TrashFoldersTest, APathLiesInTheFilesOrInfoFolderOfARealTrashOrInNone)
+{
+    using Part = TrashFolders::Part;
+    const std::pair<const char*, Part> cases[] = {
+        {"/home/ann/.local/share/Trash/files/a.pdf", Part::Files},
+        {"/home/ann/.local/share/Trash/files/folder/inner.txt", Part::Files},
+        {"/home/ann/.local/share/Trash/info/a.pdf.trashinfo", Part::Info},
+        {"/media/ann/Disk/.Trash-1000/files/a.pdf", Part::Files},
+        {"/media/ann/Disk/.Trash/1000/info/a.pdf.trashinfo", Part::Info},
+        {"/home/ann/.local/share/Trash/expunged/a.pdf", Part::None},
+        {"/home/ann/W/Trash/files/setup.deb", Part::None},
+        {"/srv/shared/W/.Trash-1000/files/setup.deb", Part::None},
+        {"/srv/shared/.Trash-1001/files/setup.deb", Part::None},
+        {"/home/ann/.local/share/Trash/files", Part::None},
+        {"/home/ann/Documents/files/a.pdf", Part::None},
+        {"/home/ann/.local/share/Trash/files/name\nwith line feed", Part::Files},
+        {"/home/ann/.local/share/Trash/info/a.pdf.trashinfo.Q1W2E3", Part::Info},
+        {"/home/ann/.local/share/Trash/directorysizes", Part::None},
+        {"/home/bob/.local/share/Trash/files/a.pdf", Part::None},
+        {"/home/ann/Documents/Trash/files/a.pdf", Part::None},
+        {"/.Trash-1000/files/b.png", Part::Files},
+        {"/media/ann/Disk/.Trash-1000/info/b.png.trashinfo", Part::Info},
+        {"/media/ann/Disk/.Trash-1001/files/b.png", Part::None},
+        {"/media/ann/Disk/.Trash-10000/files/b.png", Part::None},
+        {"/media/ann/Disk/.Trash-1000/b.png", Part::None},
+        {"/media/ann/Disk/.Trash/1000/files/c.png", Part::Files},
+        {"/media/ann/Disk/.Trash/10001/files/c.png", Part::None},
+        {"/media/ann/Disk/.Trash/files/c.png", Part::None},
+    };
+    const TrashFolders trash = annsTrash();
+    for (const auto& [path, part] : cases) {
+        EXPECT_EQ(trash.partOf(path), part) << path;
+    }
+    EXPECT_TRUE(trash.isTrashedItem("/media/ann/Disk/.Trash-1000/files/a.pdf"));
+    EXPECT_FALSE(trash.isTrashedItem("/media/ann/Disk/.Trash-1000/files/folder/inner.txt"));
+    EXPECT_FALSE(trash.isTrashedItem("/home/ann/W/Trash/files/setup.deb"));
 }
 
 TEST(TrashInfoTest, OriginalPathIsThePathKeyDecodedAndTakenFromTheTop)
@@ -83,11 +139,10 @@ TEST(TrashInfoTest, ReadsOnlyASmallRegularInfoFile)
 
     const std::string files = QFile::encodeName(trash + QStringLiteral("/files")).toStdString();
     const std::string top = QFile::encodeName(folder.path()).toStdString();
-    EXPECT_EQ(trashedItemOriginalPath(files, "a.pdf"), top + "/a.pdf");
+    EXPECT_EQ(trashedItemOriginalPath(files, top, "a.pdf"), top + "/a.pdf");
     for (const char* refused : {"missing", "huge", "fifo", "link"}) {
-        EXPECT_EQ(trashedItemOriginalPath(files, refused), std::nullopt) << refused;
+        EXPECT_EQ(trashedItemOriginalPath(files, top, refused), std::nullopt) << refused;
     }
-    EXPECT_EQ(trashedItemOriginalPath(top, "a.pdf"), std::nullopt) << "not a Trash";
 }
 
 } // namespace

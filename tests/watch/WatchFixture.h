@@ -59,12 +59,13 @@ protected:
         m_root = m_folder.path();
     }
 
-    /// Builds the watcher over `m_paths`; the classifier recognises `trashMarkers`.
-    void makeWatcher(const QStringList& trashMarkers = {})
+    /// Builds the watcher over `m_paths`; the home Trash is the one in `dataFolder` (none: the one
+    /// the environment names).
+    void makeWatcher(const QString& dataFolder = {})
     {
         using namespace std::chrono_literals;
-        m_classifier = std::make_unique<EventClassifier>(m_clock, trashMarkers);
-        const EventSourceFactory inotify = inotifyEventSourceFactory(50ms);
+        m_classifier = std::make_unique<EventClassifier>(m_clock);
+        const EventSourceFactory inotify = inotifyEventSourceFactory(50ms, {}, QFile::encodeName(dataFolder).toStdString());
         m_watcher = std::make_unique<Watcher>(m_paths, *m_classifier, m_sink, m_modalTracker, m_view, [this, inotify] {
             ++m_sourcesMade;
             return inotify();

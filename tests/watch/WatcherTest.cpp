@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <sys/mount.h>
@@ -76,6 +78,20 @@ public:
 private:
     const QByteArray m_saved;
 };
+
+/// The descriptors of this process open on an inotify instance.
+QList<int> inotifyDescriptors()
+{
+    QList<int> found;
+    for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = "/proc/self/fd/" + name.toLatin1();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0 && std::strcmp(target, "anon_inode:inotify") == 0) {
+            found.append(name.toInt());
+        }
+    }
+    return found;
+}
 
 class WatcherTest : public WatchFixture {
 protected:
@@ -154,8 +170,10 @@ TEST_F(WatcherTest, RenameInsideReportsOldPathFirst)
     startAndWaitUntilWatched();
 
     ASSERT_TRUE(renamePath(from, to));
-    ASSERT_TRUE(waitForEvent(to, EventKind::Renamed));
-    EXPECT_EQ(m_sink.events, (QList<Event>{{from, EventKind::Renamed}, {to, EventKind::Renamed}}));
+    ASSERT_TRUE(waitForEvent(to, EventKind::Created));
+    // The new name came into being by the rename: created, right after the two halves.
+    EXPECT_EQ(m_sink.events,
+              (QList<Event>{{from, EventKind::Renamed}, {to, EventKind::Renamed}, {to, EventKind::Created}}));
 }
 
 TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
@@ -184,7 +202,7 @@ TEST_F(WatcherTest, MovesInFromOutsideAreCreatedAndMovesOutAreDeleted)
     const PrivateDataFolder dataFolder(m_root + QStringLiteral("/data"));
     ASSERT_TRUE(makeFolder(trash));
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/gone/inner")));
-    makeWatcher(Locations::linux().trashMarkers);
+    makeWatcher(Locations::linux().dataFolder);
     startAndWaitUntilWatched();
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -215,7 +233,7 @@ TEST_F(WatcherTest, MoveIntoTheTrashUnderThePrivateDataFolder)
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/Documents")));
     ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/data/Trash/files")));
     ASSERT_TRUE(writeFile(document));
-    makeWatcher(Locations::linux().trashMarkers);
+    makeWatcher(Locations::linux().dataFolder);
     startAndWaitUntilWatched();
 
     ASSERT_TRUE(renamePath(document, trashed));
@@ -256,7 +274,7 @@ TEST_F(WatcherTest, TrashedWithTheDesktopsToolWhetherTheTrashExistedOrNot)
         m_paths = {home + u'/'};
         m_watcher.reset();
         m_sink.events.clear();
-        makeWatcher(freedesktopTrashMarkers(data + u'/', ::getuid()));
+        makeWatcher(data);
         startAndWaitUntilWatched();
 
         ASSERT_TRUE(gioTrash(document, home));
@@ -279,13 +297,13 @@ TEST_F(WatcherTest, TrashedWithTheDesktopsToolWhetherTheTrashExistedOrNot)
         }
         EXPECT_FALSE(m_classifier->renamePending());
 
-        // Put back: its place in the Trash is reported, and its new path waits.
+        // Put back: its place in the Trash is reported, and its new path is created; nothing waits.
         m_sink.events.clear();
         ASSERT_TRUE(renamePath(trashed, document));
         ASSERT_TRUE(waitForEvent(trashed, EventKind::MovedToTrash));
         ASSERT_TRUE(settle(home));
-        EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}}));
-        EXPECT_EQ(m_classifier->pendingRenamePath(), document);
+        EXPECT_EQ(m_sink.events, (QList<Event>{{trashed, EventKind::MovedToTrash}, {document, EventKind::Created}}));
+        EXPECT_FALSE(m_classifier->renamePending());
     }
 }
 
@@ -329,7 +347,7 @@ TEST_F(WatcherTest, SeveralItemsTrashedAtOnceIntoATrashMadeThatMoment)
         ASSERT_TRUE(writeFile(path));
     }
     ASSERT_TRUE(makeFolder(data));
-    makeWatcher(freedesktopTrashMarkers(data + u'/', ::getuid()));
+    makeWatcher(data);
     startAndWaitUntilWatched();
 
     ASSERT_TRUE(trashAtOnce(data, paths));
@@ -377,7 +395,7 @@ TEST_F(WatcherTest, TrashedOnADriveWithoutItsTrashFolderYet)
     });
     const QString trash = drive + QStringLiteral("/.Trash-%1").arg(::getuid());
     m_paths = {drive + u'/'};
-    makeWatcher(freedesktopTrashMarkers(home + QStringLiteral("/.local/share/"), ::getuid()));
+    makeWatcher(home + QStringLiteral("/.local/share"));
     startAndWaitUntilWatched();
 
     // The first trash makes the drive's Trash; the second finds it.
@@ -502,6 +520,207 @@ TEST_F(WatcherTest, MountedAndUnmountedTmpfsUnderAWatchPath)
     ASSERT_TRUE(waitForEvent(mountPoint, EventKind::VolumeUnmounted));
 }
 
+TEST_F(WatcherTest, AWorkerThatCanNoLongerReadTheKernelQueueEndsWatchingAndSaysSo)
+{
+    const QList<int> before = inotifyDescriptors();
+    startAndWaitUntilWatched();
+    QList<int> made = inotifyDescriptors();
+    made.removeIf([&before](int fd) { return before.contains(fd); });
+    ASSERT_EQ(made.size(), 1);
+    const QString written = m_root + QStringLiteral("/before-the-failure.txt");
+    ASSERT_TRUE(writeFile(written));
+    ASSERT_TRUE(waitForEvent(written, EventKind::Created));
+    QList<WatchWarning> failures;
+    QObject::connect(m_watcher.get(), &Watcher::watchingFailed,
+                     [&failures](const WatchWarning& warning) { failures.append(warning); });
+
+    // The worker's inotify descriptor now leads to a pipe with no writer: it reads an end of file.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+    ::close(pipeEnds[1]);
+    ASSERT_EQ(::dup3(pipeEnds[0], made.front(), O_CLOEXEC), made.front());
+    ::close(pipeEnds[0]);
+    // A worker asleep in poll still holds the old instance: a change wakes it.
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/wake-up.txt")));
+
+    ASSERT_TRUE(QTest::qWaitFor([&failures] { return !failures.isEmpty(); }, WaitMs));
+    EXPECT_EQ(failures.front().kind, WatchWarning::Kind::WatchingEnded);
+    EXPECT_FALSE(m_watcher->isWatching());
+    EXPECT_EQ(m_view.states.last(), WatchState::Stopped);
+    ASSERT_FALSE(m_view.warnings.isEmpty());
+    EXPECT_EQ(m_view.warnings.last().kind, WatchWarning::Kind::WatchingEnded);
+    // Watching can start again.
+    ASSERT_TRUE(startWatching());
+    const QString after = m_root + QStringLiteral("/after-the-restart.txt");
+    ASSERT_TRUE(writeFile(after));
+    EXPECT_TRUE(waitForEvent(after, EventKind::Created));
+}
+
+TEST_F(WatcherTest, ANameThatComesIntoBeingByARenameIsCreatedOrModified)
+{
+    const QString data = m_root + QStringLiteral("/data");
+    const QString trash = data + QStringLiteral("/Trash/files");
+    const QString downloads = m_root + QStringLiteral("/Downloads");
+    const QString autostart = m_root + QStringLiteral("/autostart");
+    ASSERT_TRUE(makeFolder(trash) && makeFolder(downloads) && makeFolder(autostart));
+    ASSERT_TRUE(writeFile(autostart + QStringLiteral("/existing.desktop")));
+    ASSERT_TRUE(writeFile(autostart + QStringLiteral("/plain.txt")));
+    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/staging/inside")));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/staging/inside/old.txt")));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/replaced.txt")));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/to-trash.pdf")));
+    makeWatcher(data);
+    startAndWaitUntilWatched();
+
+    const QString download = downloads + QStringLiteral("/setup.deb");
+    const QString partial = downloads + QStringLiteral("/Unconfirmed 123.crdownload");
+    const QString newEntry = autostart + QStringLiteral("/new.desktop");
+    const QString existing = autostart + QStringLiteral("/existing.desktop");
+    const QString renamed = autostart + QStringLiteral("/renamed.txt");
+    const QString folder = m_root + QStringLiteral("/placed");
+    const QString replaced = m_root + QStringLiteral("/replaced.txt");
+    const QString trashed = trash + QStringLiteral("/to-trash.pdf");
+    const QString restored = autostart + QStringLiteral("/restored.pdf");
+    const struct {
+        const char* name;
+        std::function<bool()> act;
+        QList<Event> events;
+        QString lastPath;
+    } cases[] = {
+        {"a browser's download renamed into place",
+         [&] { return writeFile(partial) && renamePath(partial, download); },
+         {{partial, EventKind::Created}, {partial, EventKind::Renamed}, {download, EventKind::Renamed},
+          {download, EventKind::Created}},
+         download},
+        {"an atomic save of a new file, as GLib writes it",
+         [&] {
+             return writeFile(autostart + QStringLiteral("/.new.desktop.ABC123")) &&
+                    renamePath(autostart + QStringLiteral("/.new.desktop.ABC123"), newEntry);
+         },
+         {{autostart + QStringLiteral("/.new.desktop.ABC123"), EventKind::Created},
+          {autostart + QStringLiteral("/.new.desktop.ABC123"), EventKind::Renamed},
+          {newEntry, EventKind::Renamed},
+          {newEntry, EventKind::Created}},
+         newEntry},
+        {"an atomic save over an existing file",
+         [&] {
+             return writeFile(autostart + QStringLiteral("/.existing.desktop.XYZ")) &&
+                    renamePath(autostart + QStringLiteral("/.existing.desktop.XYZ"), existing);
+         },
+         {{autostart + QStringLiteral("/.existing.desktop.XYZ"), EventKind::Created},
+          {autostart + QStringLiteral("/.existing.desktop.XYZ"), EventKind::Renamed},
+          {existing, EventKind::Renamed},
+          {existing, EventKind::Modified}},
+         existing},
+        {"a plain rename of an existing file to a new name",
+         [&] { return renamePath(autostart + QStringLiteral("/plain.txt"), renamed); },
+         {{autostart + QStringLiteral("/plain.txt"), EventKind::Renamed}, {renamed, EventKind::Renamed},
+          {renamed, EventKind::Created}},
+         renamed},
+        {"a folder renamed into place: its contents are not new",
+         [&] { return renamePath(m_root + QStringLiteral("/staging"), folder); },
+         {{m_root + QStringLiteral("/staging"), EventKind::Renamed}, {folder, EventKind::Renamed},
+          {folder, EventKind::Created}},
+         folder},
+        {"a move into the Trash",
+         [&] { return renamePath(m_root + QStringLiteral("/to-trash.pdf"), trashed); },
+         {{trashed, EventKind::MovedToTrash}, {m_root + QStringLiteral("/to-trash.pdf"), EventKind::MovedToTrash}},
+         m_root + QStringLiteral("/to-trash.pdf")},
+        {"a restore out of the Trash",
+         [&] { return renamePath(trashed, restored); },
+         {{trashed, EventKind::MovedToTrash}, {restored, EventKind::Created}},
+         restored},
+        {"rm P; mv tmp P in one go",
+         [&] {
+             return writeFile(m_root + QStringLiteral("/tmp.txt")) && QFile::remove(replaced) &&
+                    renamePath(m_root + QStringLiteral("/tmp.txt"), replaced);
+         },
+         {{m_root + QStringLiteral("/tmp.txt"), EventKind::Created}, {replaced, EventKind::Deleted},
+          {m_root + QStringLiteral("/tmp.txt"), EventKind::Renamed}, {replaced, EventKind::Renamed},
+          {replaced, EventKind::Created}},
+         replaced},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        ASSERT_TRUE(settle(m_root));
+        m_sink.events.clear();
+        ASSERT_TRUE(testCase.act());
+        ASSERT_TRUE(waitForEvent(testCase.lastPath, testCase.events.last().kind));
+        ASSERT_TRUE(settle(m_root));
+        // Writes give Modified events of their own; the order of the rest is what counts.
+        QList<Event> events = m_sink.events;
+        events.removeIf([](const Event& event) {
+            return event.kind == EventKind::Modified && !event.path.endsWith(QStringLiteral("existing.desktop"));
+        });
+        EXPECT_EQ(events, testCase.events);
+        EXPECT_FALSE(m_classifier->renamePending());
+    }
+    // What the folder renamed into place held is not reported again.
+    EXPECT_TRUE(eventsFor(folder + QStringLiteral("/inside/old.txt")).isEmpty());
+}
+
+TEST_F(WatcherTest, AFolderThatOnlyLooksLikeATrashIsAFolderLikeAnyOther)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString data = m_root + QStringLiteral("/data");
+    const QString lookalike = m_root + QStringLiteral("/W/Trash/files");
+    const QString volumeLike = m_root + QStringLiteral("/W/.Trash-%1/files").arg(::getuid());
+    const QString autostart = m_root + QStringLiteral("/W/autostart");
+    ASSERT_TRUE(makeFolder(data) && makeFolder(lookalike) && makeFolder(volumeLike) && makeFolder(autostart));
+    ASSERT_TRUE(writeFile(m_root + QStringLiteral("/W/tmp.desktop")));
+    makeWatcher(data);
+    startAndWaitUntilWatched();
+
+    // Moved in from outside: new here, whatever the folder is called; and the next rename is
+    // itself, never paired with a half of the first.
+    ASSERT_TRUE(writeFile(outside.path() + QStringLiteral("/setup.deb")));
+    ASSERT_TRUE(writeFile(outside.path() + QStringLiteral("/other.deb")));
+    ASSERT_TRUE(renamePath(outside.path() + QStringLiteral("/setup.deb"), lookalike + QStringLiteral("/setup.deb")));
+    ASSERT_TRUE(renamePath(outside.path() + QStringLiteral("/other.deb"), volumeLike + QStringLiteral("/other.deb")));
+    ASSERT_TRUE(renamePath(m_root + QStringLiteral("/W/tmp.desktop"), autostart + QStringLiteral("/evil.desktop")));
+    ASSERT_TRUE(settle(m_root));
+    EXPECT_EQ(m_sink.events,
+              (QList<Event>{{lookalike + QStringLiteral("/setup.deb"), EventKind::Created},
+                            {volumeLike + QStringLiteral("/other.deb"), EventKind::Created},
+                            {m_root + QStringLiteral("/W/tmp.desktop"), EventKind::Renamed},
+                            {autostart + QStringLiteral("/evil.desktop"), EventKind::Renamed},
+                            {autostart + QStringLiteral("/evil.desktop"), EventKind::Created}}));
+    EXPECT_FALSE(m_classifier->renamePending());
+}
+
+TEST_F(WatcherTest, AWatchPathThatIsASymbolicLinkKeepsItsOwnSpelling)
+{
+    const QString home = m_root + QStringLiteral("/home");
+    const QString downloads = home + QStringLiteral("/Downloads");
+    const QString real = home + QStringLiteral("/.dl");
+    ASSERT_TRUE(makeFolder(downloads));
+    // Both orders of the list, and a watch path that becomes a link while watched.
+    for (const bool homeFirst : {true, false}) {
+        SCOPED_TRACE(homeFirst ? "home first" : "downloads first");
+        m_watcher.reset();
+        m_sink.events.clear();
+        m_paths = homeFirst ? WatchPathList{home + u'/', downloads + u'/'} : WatchPathList{downloads + u'/', home + u'/'};
+        if (homeFirst) {
+            startAndWaitUntilWatched();
+            // Becomes a link while watched: the folder moves and a link takes its name.
+            ASSERT_TRUE(renamePath(downloads, real));
+            ASSERT_EQ(::symlink(".dl", QFile::encodeName(downloads).constData()), 0);
+            ASSERT_TRUE(settle(home));
+        } else {
+            startAndWaitUntilWatched();
+        }
+        const QString saved = downloads + QStringLiteral("/after-%1.deb").arg(homeFirst);
+        ASSERT_TRUE(writeFile(saved));
+        ASSERT_TRUE(waitForEvent(saved, EventKind::Created));
+        ASSERT_TRUE(settle(home));
+        EXPECT_EQ(eventsFor(saved).size(), eventsFor(saved).count(Event{saved, EventKind::Created}) +
+                                               eventsFor(saved).count(Event{saved, EventKind::Modified}));
+        EXPECT_EQ(eventsFor(saved).count(Event{saved, EventKind::Created}), 1);
+        EXPECT_TRUE(eventsFor(real + QStringLiteral("/after-%1.deb").arg(homeFirst)).isEmpty());
+    }
+}
+
 TEST_F(WatcherTest, EmptyListStartsNothing)
 {
     m_paths.clear();
@@ -514,17 +733,14 @@ TEST_F(WatcherTest, EmptyListStartsNothing)
 
 TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
 {
-    // Put back out of the Trash, an item's new path waits for a partner.
-    const PrivateDataFolder dataFolder(m_root + QStringLiteral("/data"));
-    const QString trashed = m_root + QStringLiteral("/data/Trash/files/report.pdf");
-    const QString restored = m_root + QStringLiteral("/report.pdf");
-    ASSERT_TRUE(makeFolder(m_root + QStringLiteral("/data/Trash/files")));
-    ASSERT_TRUE(writeFile(trashed));
-    makeWatcher(Locations::linux().trashMarkers);
+    // A first half delivered without its second (the rest of a delivery a stop dropped) waits
+    // in the classifier.
+    const QString renamed = m_root + QStringLiteral("/report.pdf");
+    makeWatcher();
     startAndWaitUntilWatched();
-    ASSERT_TRUE(renamePath(trashed, restored));
-    ASSERT_TRUE(waitForEvent(trashed, EventKind::MovedToTrash));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_classifier->renamePending(); }, WaitMs));
+    RecordingSink sink;
+    m_classifier->classifyBatch({RawRecord{QFile::encodeName(renamed), RecordFlag::Renamed, {}}}, sink);
+    ASSERT_TRUE(m_classifier->renamePending());
 
     m_watcher->stopWatching();
     EXPECT_FALSE(m_watcher->isWatching());
@@ -534,7 +750,7 @@ TEST_F(WatcherTest, StopThenStartKeepsAWaitingRenameHalf)
     EXPECT_EQ(m_view.states, (QList{WatchState::Watching, WatchState::Stopped, WatchState::Watching}));
     EXPECT_EQ(m_sourcesMade, 2);
     EXPECT_TRUE(m_classifier->renamePending());
-    EXPECT_EQ(m_classifier->pendingRenamePath(), restored);
+    EXPECT_EQ(m_classifier->pendingRenamePath(), renamed);
 }
 
 TEST_F(WatcherTest, WatchPathThatComesIntoBeingLaterIsWatchedThen)
