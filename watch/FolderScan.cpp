@@ -112,7 +112,7 @@ void FolderScan::visit(const Item& item)
         }
         if (error == ENOSPC || error == ENOMEM) {
             m_reporter.watchLimitReached();
-        } else if (error == ENOENT && isRoot) {
+        } else if ((error == ENOENT || error == ENOTDIR) && isRoot) {
             for (const std::string& root : m_roots.watchForMissing(item.name)) {
                 schedule({-1, root, Mode::NewFolder});
             }

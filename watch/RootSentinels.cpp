@@ -76,7 +76,9 @@ std::vector<std::string> RootSentinels::handleSentinelEvent(int wd, quint32 mask
     // A folder that is deleted or renamed no longer leads to the watch paths it was waited in for:
     // each of them is looked for afresh from the nearest folder that exists.
     const bool gone = mask & (IN_IGNORED | IN_MOVE_SELF);
-    if (!gone && !((mask & (IN_CREATE | IN_MOVED_TO)) && (mask & IN_ISDIR))) {
+    // Not only a folder: a symbolic link to one may be the watch path or a step towards it. What
+    // is no folder at all is waited for again when it is looked at.
+    if (!gone && !(mask & (IN_CREATE | IN_MOVED_TO))) {
         return {};
     }
     const std::string step = joinedPath(sentinel.folder, name);

@@ -90,6 +90,17 @@ TEST_F(RootSentinelsTest, AMissingWatchPathIsFollowedStepByStepUntilItComes)
     EXPECT_EQ(deliverEvents(sentinels), std::vector<std::string>{watchPath});
 }
 
+TEST_F(RootSentinelsTest, ASymbolicLinkThatComesAsTheWatchPathIsHandedBack)
+{
+    ASSERT_TRUE(makeFolder("/real"));
+    const std::string watchPath = m_root + "/Downloads";
+    RootSentinels sentinels({watchPath}, m_tree);
+    sentinels.setInotify(m_inotify.get());
+    EXPECT_TRUE(sentinels.watchForMissing(watchPath).empty());
+    ASSERT_EQ(::symlink("real", watchPath.c_str()), 0);
+    EXPECT_EQ(deliverEvents(sentinels), std::vector<std::string>{watchPath});
+}
+
 TEST_F(RootSentinelsTest, AWatchPathThatAlreadyExistsIsHandedBackAtOnce)
 {
     ASSERT_TRUE(makeFolder("/a/b"));

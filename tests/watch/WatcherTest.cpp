@@ -703,8 +703,10 @@ TEST_F(WatcherTest, AWatchPathThatIsASymbolicLinkKeepsItsOwnSpelling)
         m_paths = homeFirst ? WatchPathList{home + u'/', downloads + u'/'} : WatchPathList{downloads + u'/', home + u'/'};
         if (homeFirst) {
             startAndWaitUntilWatched();
-            // Becomes a link while watched: the folder moves and a link takes its name.
+            // Becomes a link while watched: the folder moves, and once that is seen a link takes
+            // its name.
             ASSERT_TRUE(renamePath(downloads, real));
+            ASSERT_TRUE(settle(home));
             ASSERT_EQ(::symlink(".dl", QFile::encodeName(downloads).constData()), 0);
             ASSERT_TRUE(settle(home));
         } else {
