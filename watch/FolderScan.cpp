@@ -232,6 +232,22 @@ template <typename Matches> std::vector<FolderScan::Item> FolderScan::takeWaitin
 
 void FolderScan::drainEnded(quint64 drain)
 {
+    // A move's second half is queued right after its first: one not come by the end of the
+    // drain after the one that read the first went out of the tree (or was lost).
+    std::vector<Item> left;
+    std::erase_if(m_moving, [&](Moving& moving) {
+        if (moving.drain >= drain) {
+            return false;
+        }
+        left.push_back(std::move(moving.item));
+        return true;
+    });
+    for (const Item& item : left) {
+        if (reportsContents(item.mode)) {
+            ++m_newFoldersQueued; // uncounted when it moved away
+        }
+        unqueued(item);
+    }
     std::vector<Item> lost;
     std::erase_if(m_missing, [&](Missing& missing) {
         if (missing.missedAfterDrain >= drain) {
@@ -264,7 +280,7 @@ void FolderScan::folderMovedAway(int parent, std::string_view name, quint32 cook
         if (reportsContents(item.mode)) {
             --m_newFoldersQueued;
         }
-        m_moving.push_back({cookie, std::move(item)});
+        m_moving.push_back({cookie, std::move(item), m_drainsBegun});
     }
 }
 
@@ -335,6 +351,11 @@ bool FolderScan::takeWatchedFolder(int wd, const Item& item)
             entry->parent = item.parent;
             entry->name = item.name;
             m_reporter.folderNamesChanged();
+        }
+        // Moved during a comparison to a folder that may have been compared already: compared
+        // where it is now, not taken for gone.
+        if (!isRoot && m_recovery.isRunning() && entry->pass != m_recovery.pass()) {
+            schedule({item.parent, item.name, Mode::Rescan});
         }
         return false;
     }

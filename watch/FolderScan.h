@@ -134,10 +134,11 @@ private:
         Item item;
         quint64 missedAfterDrain = 0;
     };
-    /// Queued folders whose move's second half is awaited.
+    /// Queued folders whose move's second half is awaited, and the drain that read the first.
     struct Moving {
         quint32 cookie = 0;
         Item item;
+        quint64 drain = 0;
     };
 
     bool stopRequested() const { return m_stop.load(std::memory_order_relaxed); }

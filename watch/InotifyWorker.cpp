@@ -379,10 +379,23 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         return;
     }
     const std::string path = joinedPath(folderPath(wd), name);
+    const bool isFolder = mask & IN_ISDIR;
+    if (isFolder) {
+        // What waits to be read of a folder follows it, also when a comparison reported the
+        // change already.
+        if (mask & IN_MOVED_FROM) {
+            m_scan.folderMovedAway(wd, name, cookie);
+        }
+        if (mask & IN_DELETE) {
+            m_scan.folderDeleted(wd, name);
+        }
+    }
     if (m_known.isReportedAlready(wd, name, path, mask)) {
+        if (isFolder && (mask & IN_MOVED_TO)) {
+            m_scan.folderMovedTo(cookie, wd, name);
+        }
         return;
     }
-    const bool isFolder = mask & IN_ISDIR;
     if (isFolder && (mask & (IN_MOVED_FROM | IN_MOVED_TO))) {
         folderNamesChanged();
     }
@@ -400,7 +413,6 @@ void InotifyWorker::handleEvent(int wd, quint32 mask, quint32 cookie, std::strin
         m_known.forget(wd, name);
         if (isFolder) {
             m_scan.unreadableFolders().forget(wd, name);
-            m_scan.folderDeleted(wd, name);
         }
     }
     if (mask & IN_MOVED_FROM) {
@@ -432,8 +444,6 @@ void InotifyWorker::movedFrom(const std::string& path, quint32 cookie, bool isFo
 {
     if (isFolder) {
         m_scan.unreadableFolders().forget(wd, name);
-        // Still to be read: read where its second half puts it.
-        m_scan.folderMovedAway(wd, name, cookie);
     }
     std::optional<TrashArrivals::Arrival> arrival = m_trashArrivals.arrivalFor(path);
     if (!arrival) {

@@ -33,6 +33,7 @@ public:
     /// The next comparison to begin, when none runs and one is due; it then runs.
     std::optional<Scope> beginDue();
     bool isDue() const { return m_overflowDue || !m_subtreesDue.empty(); }
+    bool isRunning() const { return m_running.has_value(); }
     /// The pass that marks the folders the running comparison visited.
     quint32 pass() const { return m_pass; }
 

@@ -80,10 +80,16 @@ browser_download_logged()
     echo "a package, part one" >"$downloads/tool.deb.part"
     echo "and part two" >>"$downloads/tool.deb.part"
     mv "$downloads/tool.deb.part" "$downloads/tool.deb"
+    # Its real name came into being by the rename: the second half, then Created right after it.
     await_logged Renamed "$downloads/tool.deb" 30
-    if logged Created "$downloads/tool.deb" || logged Renamed "$downloads/tool.deb.part"; then
-        fail "the finished download was logged otherwise than once as Renamed"
+    await_logged Created "$downloads/tool.deb" 30
+    if logged Renamed "$downloads/tool.deb.part"; then
+        fail "the temporary name was logged"
     fi
+    local kinds
+    kinds=$(awk -F ' [|] ' -v path="$downloads/tool.deb" '$3 == path { printf "%s ", $2 }' "$log")
+    [ "$kinds" = "Renamed Created " ] ||
+        fail "the finished download was logged as: ${kinds:-nothing} (not Renamed, then Created)"
 }
 
 trash_logged()
@@ -144,7 +150,7 @@ quit_rewrites_files()
 run_scenario "Start from the window opened by a tray click" 30 start_watching
 run_scenario "a download logged and listed within about two seconds" 10 download_logged
 run_scenario "a rename giving two Renamed events" 10 rename_logged
-run_scenario "a finished browser download logged once, as Renamed" 10 browser_download_logged
+run_scenario "a finished browser download logged as Renamed, then Created" 10 browser_download_logged
 run_scenario "a move into the Trash giving Moved to Trash for both paths" 10 trash_logged
 run_scenario "a new folder created and filled at once, every file reported" 15 new_folder_logged
 run_scenario "Stop, nothing logged while stopped, Start again" 20 stop_and_start_again

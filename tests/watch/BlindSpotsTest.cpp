@@ -252,7 +252,15 @@ void BlindSpotsTest::check(const BlindSpot& blindSpot)
             << qPrintable(path.right(200));
     }
     for (const QString& path : expected.silent) {
-        EXPECT_EQ(events.value(path), QStringList()) << qPrintable(path);
+        // What was reported beside it, to tell why.
+        const QByteArray folder = " | " + QFile::encodeName(path.left(path.lastIndexOf(u'/')));
+        QByteArray near;
+        for (const QByteArray& line : harness.output().split('\n')) {
+            if (line.contains(folder)) {
+                near += line + '\n';
+            }
+        }
+        EXPECT_EQ(events.value(path), QStringList()) << qPrintable(path) << "\n" << near.constData();
     }
     if (!expected.saidOnce.isEmpty()) {
         EXPECT_EQ(harness.error().count(expected.saidOnce), 1) << harness.error().constData();

@@ -128,6 +128,7 @@ public:
     }
 
     const QByteArray& error() const { return m_error; }
+    const QByteArray& output() const { return m_output; }
 
     /// The kinds reported for each path, in order.
     QHash<QString, QStringList> eventsByPath() const
