@@ -81,9 +81,10 @@ public:
     void visit(const Item& item);
     /// Visits a slice of the queued folders.
     void scanSome();
-    bool isIdle() const { return m_stack.empty() && m_missing.empty(); }
-    /// Whether folders not found where they were queued wait for the events that say where they went.
-    bool hasMissing() const { return !m_missing.empty(); }
+    bool isIdle() const { return m_stack.empty() && !hasMissing(); }
+    /// Whether queued folders that moved, or were not found where they were queued, wait for the
+    /// events that say where they went (a drain of the kernel queue settles them).
+    bool hasMissing() const { return !m_missing.empty() || !m_moving.empty(); }
     /// Whether folders queued may still report what they hold as created.
     bool hasNewFoldersQueued() const { return m_newFoldersQueued > 0; }
     /// Begins the comparison that is due, when none runs.
