@@ -76,6 +76,8 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
         });
     m_statusItem->setMenuHandlers([this] { return trayMenuState(); },
                                   [this] { m_state.actions.skipRemainingAlerts(); });
+    m_statusItem->setWaitingBoxHandler([this] { return m_state.services.dialogs.focusWaitingBox(); });
+    m_state.actions.setRecordsLeftQuery([this] { return watcher().deliveryHasRecordsLeft(); });
     m_state.engine.setStatusView(this);
     // Skipping alerts lasts for one delivery of events.
     QObject::connect(&watcher(), &Watcher::deliveryEnded, &watcher(), [this] { m_state.actions.deliveryEnded(); });
@@ -92,6 +94,7 @@ Watcher& MainController::watcher() const
 MainController::~MainController()
 {
     QObject::disconnect(m_statusWarningsChanged);
+    m_state.actions.setRecordsLeftQuery({});
     m_state.engine.setStatusView(nullptr);
 }
 

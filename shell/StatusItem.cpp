@@ -66,9 +66,14 @@ void StatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     // A double click comes as a click, then DoubleClick: the first click toggled the window
     // already, and a second toggle would take it back at once.
-    if (reason == QSystemTrayIcon::Trigger && m_clicks.counts(m_clock.elapsed())) {
-        m_events.post({.kind = ProgramEventKind::StatusItemClick});
+    if (reason != QSystemTrayIcon::Trigger || !m_clicks.counts(m_clock.elapsed())) {
+        return;
     }
+    // At once, not through the queue: the program's loops wait for that box to close.
+    if (m_focusWaitingBox && m_focusWaitingBox()) {
+        return;
+    }
+    m_events.post({.kind = ProgramEventKind::StatusItemClick});
 }
 
 void StatusItem::setToolTip(const QString& text)
