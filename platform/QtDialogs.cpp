@@ -91,6 +91,10 @@ AlertButton QtDialogs::showAlert(const QString& title, const QString& message, A
     box.message = message;
     box.buttons = buttons;
     box.defaultResult = defaultResult;
+    // Escape declines: the rightmost button, "Ok" of About or "No Thanks!" of a new version.
+    if (buttons.size() == 2) {
+        box.escapeResult = static_cast<int>(AlertButton::Second);
+    }
     box.fallback = buttons.front().result;
     box.cause = cause;
     return static_cast<AlertButton>(run(box));

@@ -5,6 +5,7 @@ add_library(pathwarden_platform STATIC
     AccessibleWindows.cpp AccessibleWindows.h
     AlertMessageView.cpp AlertMessageView.h
     DialogParent.cpp DialogParent.h
+    ListKeys.cpp ListKeys.h
     Dialogs.cpp Dialogs.h
     PlainText.cpp PlainText.h
     RestoreWindow.cpp RestoreWindow.h

@@ -177,7 +177,12 @@ void MainController::dispatchFromRulesWindow(const ProgramEvent& event)
     if (event.kind == ProgramEventKind::StatusItemClick) {
         showOnRequest();
     } else if (event.kind == ProgramEventKind::TrayMenu) {
-        dispatchTray(event.idAs<TrayAction>());
+        // The rules window is open already: it is brought back with the main window.
+        if (event.idAs<TrayAction>() == TrayAction::ManageRules) {
+            showOnRequest();
+        } else {
+            dispatchTray(event.idAs<TrayAction>());
+        }
     }
 }
 
@@ -195,6 +200,17 @@ void MainController::dispatchTray(TrayAction action)
         break;
     case TrayAction::StopWatching:
         dispatchControl(MainControl::Stop);
+        break;
+    case TrayAction::ManageRules:
+        // The rules window belongs to the main window, which comes first, as when its button is used.
+        showOnRequest();
+        dispatchMenu(MenuId::OpenRules);
+        break;
+    case TrayAction::About:
+        dispatchMenu(MenuId::About);
+        break;
+    case TrayAction::ReadGuide:
+        dispatchMenu(MenuId::ReadGuide);
         break;
     case TrayAction::Quit:
         // As a quit signal ends the program: whatever is open closes, both lists are saved.
@@ -338,7 +354,8 @@ void MainController::showMainWindow()
 {
     const QPoint pointer = QCursor::pos();
     m_window->show();
-    m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+    // The frame's size is the window's own until the window manager has framed it once.
+    m_window->move(dropDownPosition(pointer, m_statusItem->geometry(), m_window->frameGeometry().size()));
     if (!m_placedWithFrame) {
         placeAgainOnceFramed(pointer, FramePlacementTries);
     }
@@ -374,7 +391,7 @@ void MainController::placeAgainOnceFramed(QPoint pointer, int triesLeft)
             return;
         }
         m_placedWithFrame = true;
-        m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+        m_window->move(dropDownPosition(pointer, m_statusItem->geometry(), m_window->frameGeometry().size()));
     });
 }
 

@@ -97,6 +97,15 @@ void StatusItem::buildMenu()
     m_startStop = m_menu->addAction(QStringLiteral("Start Watching"));
     m_skip = m_menu->addAction(QStringLiteral("Skip the Remaining Alerts"));
     m_menu->addSeparator();
+    // What the main window's buttons and Options menu offer, for a tray with no window open.
+    const std::pair<const char*, TrayAction> windowItems[] = {{"Manage Rules...", TrayAction::ManageRules},
+                                                              {"About Pathwarden", TrayAction::About},
+                                                              {"Read the Pathwarden Guide", TrayAction::ReadGuide}};
+    for (const auto& [title, action] : windowItems) {
+        connect(m_menu->addAction(QString::fromLatin1(title)), &QAction::triggered, this,
+                [this, action = action] { postTrayAction(idNumber(action)); });
+    }
+    m_menu->addSeparator();
     QAction* const quit = m_menu->addAction(QStringLiteral("Quit Pathwarden"));
     connect(m_showHide, &QAction::triggered, this, [this] {
         const bool shown = m_menuState && m_menuState().windowShown;

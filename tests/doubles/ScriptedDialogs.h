@@ -52,12 +52,14 @@ public:
     EventAlertAnswer showEventAlert(const QString& title, const QString& message, bool offerSkip) override;
     /// Counted in `eventAlertsClosed`.
     void closeEventAlert() override { ++m_eventAlertsClosed; }
-    /// Counted in `waitingBoxFocused`; there is never a box to focus.
+    /// Counted in `waitingBoxFocused`; answers whether `setBoxWaiting` said a box waits.
     bool focusWaitingBox() override
     {
         ++m_waitingBoxFocused;
-        return false;
+        return m_boxWaiting;
     }
+    /// From now on a box that appeared on its own waits (or not) for the keyboard.
+    void setBoxWaiting(bool waiting) { m_boxWaiting = waiting; }
     void activateSelf() override;
 
     /// How many times the open event alert was closed from outside.
@@ -75,4 +77,5 @@ private:
     std::vector<ShownDialog> m_shown;
     int m_eventAlertsClosed = 0;
     int m_waitingBoxFocused = 0;
+    bool m_boxWaiting = false;
 };
