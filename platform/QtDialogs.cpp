@@ -188,18 +188,18 @@ void QtDialogs::activateSelf()
     }
 }
 
-int QtDialogs::run(const Box& spec)
+int QtDialogs::run(const Box& what)
 {
     if (m_tracker.isClosingForQuit()) {
-        return spec.fallback;
+        return what.fallback;
     }
     const ModalTracker::Guard modal(m_tracker);
 
     // The parent outlives the box: the windows close only from their own loops, which wait below it.
-    QMessageBox box(spec.parent);
+    QMessageBox box(what.parent);
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(spec.title);
-    box.setInformativeText(spec.message);
+    box.setText(what.title);
+    box.setInformativeText(what.message);
     // After both texts: Qt 6.4 leaves the informative text to its rich-text guess otherwise, and a
     // path is never markup.
     box.setTextFormat(Qt::PlainText);
@@ -208,24 +208,24 @@ int QtDialogs::run(const Box& spec)
         bold.setBold(true);
         titleLabel->setFont(bold);
     }
-    setIcon(box, spec.icon);
+    setIcon(box, what.icon);
     // After the icon, which lays the box out anew.
-    showMessageExactly(box, spec.message);
+    showMessageExactly(box, what.message);
 
     // All buttons share one role, which every button layout keeps in insertion order from left
     // to right; so they are added leftmost first to put the first listed one rightmost.
     std::vector<std::pair<QPushButton*, int>> added;
-    for (auto button = spec.buttons.rbegin(); button != spec.buttons.rend(); ++button) {
+    for (auto button = what.buttons.rbegin(); button != what.buttons.rend(); ++button) {
         QPushButton* pushButton = box.addButton(button->title, QMessageBox::ActionRole);
         added.emplace_back(pushButton, button->result);
-        if (button->result == spec.defaultResult) {
+        if (button->result == what.defaultResult) {
             box.setDefaultButton(pushButton);
         }
-        if (button->result == spec.escapeResult) {
+        if (button->result == what.escapeResult) {
             box.setEscapeButton(pushButton);
         }
     }
-    if (spec.buttons.size() == 1) {
+    if (what.buttons.size() == 1) {
         box.setEscapeButton(added.front().first);
     }
 
@@ -235,13 +235,13 @@ int QtDialogs::run(const Box& spec)
     // open (a box without a parent blocks no other window). The program's flow still waits here.
     box.setWindowModality(Qt::WindowModal);
     const QPointer<QMessageBox> outerEventAlert = m_eventAlert;
-    if (spec.eventAlert) {
+    if (what.eventAlert) {
         m_eventAlert = &box;
     }
     // Last: a change of modality gives the box its parent again, which drops window flags.
     std::unique_ptr<QuietWindow> quiet;
     const QPointer<QuietWindow> outerWaitingBox = m_waitingBox;
-    if (spec.cause == DialogCause::OnItsOwn) {
+    if (what.cause == DialogCause::OnItsOwn) {
         quiet = std::make_unique<QuietWindow>(box);
         m_waitingBox = quiet.get();
     }
@@ -253,5 +253,5 @@ int QtDialogs::run(const Box& spec)
             return result;
         }
     }
-    return spec.fallback;
+    return what.fallback;
 }

@@ -49,7 +49,7 @@ private:
     };
 
     /// Shows the box and waits; answers the clicked button's result, or `fallback`.
-    int run(const Box& spec);
+    int run(const Box& what);
 
     ModalTracker& m_tracker;
     const QString m_language;
