@@ -77,10 +77,16 @@ void DesktopActionRunner::displayAlert(const QString& options, const FileEvent& 
         return;
     }
     m_sounds.playSystemSound(SystemSound::Alert);
-    m_dialogs.activateSelf();
+    // No count: the rest of the delivery is classified only after the box closes, under the
+    // rules as they stand then.
+    const bool offerSkip = m_recordsLeft && m_recordsLeft();
     m_showingAlert = true;
-    m_dialogs.showEventAlert(alertTitle(), alertText(options, event.path, originLine(event.origins)));
+    const EventAlertAnswer answer =
+        m_dialogs.showEventAlert(alertTitle(), alertText(options, event.path, originLine(event.origins)), offerSkip);
     m_showingAlert = false;
+    if (answer == EventAlertAnswer::SkipRemaining) {
+        m_skippingAlerts = true;
+    }
 }
 
 void DesktopActionRunner::skipRemainingAlerts()
@@ -124,10 +130,10 @@ void DesktopActionRunner::launchApp(const QString& application)
     case LaunchTarget::None:
         break;
     }
-    m_dialogs.activateSelf();
+    // Raised by an event, like an alert: it waits on top and leaves the keyboard alone.
     m_dialogs.messageBox(QStringLiteral("Error!"),
                          QStringLiteral("The specified program was not found: ") + application + QStringLiteral("\n"),
-                         MessageBoxFlag::StopIcon);
+                         MessageBoxFlag::StopIcon, DialogCause::OnItsOwn);
 }
 
 void DesktopActionRunner::openFolder(const QString& folder)

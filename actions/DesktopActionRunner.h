@@ -3,6 +3,8 @@
 #include "actions/EventLog.h"
 #include "core/ActionRunner.h"
 
+#include <functional>
+
 class ActionNotices;
 class Clock;
 class DesktopLauncher;
@@ -22,6 +24,10 @@ public:
 
     void runAction(const RuleMatch& match, const FileEvent& event) override;
     void recordMatchedEvent(const FileEvent& event) override;
+
+    /// Where the runner learns whether the delivery being handled has records after the current
+    /// one; while it has, an alert offers to skip the rest. Without it no alert offers that.
+    void setRecordsLeftQuery(std::function<bool()> recordsLeft) { m_recordsLeft = std::move(recordsLeft); }
 
     /// Whether a Display Alert box is open now.
     bool isShowingAlert() const { return m_showingAlert; }
@@ -45,6 +51,7 @@ private:
     MatchedEventList& m_events;
     ActionNotices& m_notices;
     EventLog m_log;
+    std::function<bool()> m_recordsLeft;
     bool m_showingAlert = false;
     bool m_skippingAlerts = false;
     int m_skippedAlerts = 0;

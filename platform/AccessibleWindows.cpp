@@ -1,5 +1,7 @@
 #include "platform/AccessibleWindows.h"
 
+#include "platform/AlertMessageView.h"
+
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QMessageBox>
@@ -32,8 +34,29 @@ public:
     }
 };
 
+/// A dialog's message read as the label it looks like, named by its exact text: Qt would offer
+/// it as an unnamed editable text.
+class MessageLabel final : public QAccessibleWidget {
+public:
+    explicit MessageLabel(AlertMessageView* view)
+        : QAccessibleWidget(view, QAccessible::StaticText)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name) {
+            return static_cast<const AlertMessageView*>(widget())->text();
+        }
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface* windowInterface(const QString& className, QObject* object)
 {
+    if (auto* view = qobject_cast<AlertMessageView*>(object)) {
+        return new MessageLabel(view);
+    }
     if (auto* comboBox = qobject_cast<QComboBox*>(object); comboBox && !comboBox->accessibleName().isEmpty()) {
         return new NamedComboBox(comboBox);
     }

@@ -32,6 +32,18 @@ enum class AlertButton {
     Second = 2,
 };
 
+/// Why a dialog appears: as the answer to something the user did in the program (it takes the
+/// keyboard), or on its own, raised by a file event or a finished check (it appears on top but
+/// leaves the keyboard where it is, so that a key typed elsewhere never answers it).
+enum class DialogCause { UserAction, OnItsOwn };
+
+/// How the box of a Display Alert was answered.
+enum class EventAlertAnswer {
+    Ok = 0,
+    /// "Skip the Remaining Alerts": the rest of the delivery shows no alert.
+    SkipRemaining = 1,
+};
+
 /// The icon a dialog shows; `Standard` is the program's own icon.
 enum class DialogIcon { Standard, Note, Stop, Caution };
 
@@ -77,18 +89,23 @@ public:
     /// Shows an alert with one or two buttons and waits; answers the clicked button.
     /// `defaultButton` names the button that Return presses. Every alert shows the program's icon.
     virtual AlertButton showAlert(const QString& title, const QString& message, AlertButton defaultButton,
-                                  const QString& button1Title, const QString& button2Title) = 0;
+                                  const QString& button1Title, const QString& button2Title,
+                                  DialogCause cause = DialogCause::UserAction) = 0;
 
     /// Shows a message box and waits; answers Yes, No, Cancel or Ok (a box with only OK). The
     /// window that was active before is active again afterwards.
-    virtual MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {}) = 0;
+    virtual MessageBoxResult messageBox(const QString& title, const QString& message, MessageBoxFlags flags = {},
+                                        DialogCause cause = DialogCause::UserAction) = 0;
 
-    /// Shows the box of a Display Alert action (OK only, the program's icon) and waits. It has no
-    /// parent and does not block the program's other windows or its tray icon, whose menu can
-    /// close it (`closeEventAlert`).
-    virtual void showEventAlert(const QString& title, const QString& message) = 0;
+    /// Shows the box of a Display Alert action (the program's icon, OK, and with `offerSkip`
+    /// "Skip the Remaining Alerts" beside it) on its own, and waits; answers the button clicked.
+    /// It has no parent and does not block the program's other windows or its tray icon, whose
+    /// menu can close it (`closeEventAlert`).
+    virtual EventAlertAnswer showEventAlert(const QString& title, const QString& message, bool offerSkip) = 0;
     /// Closes the open `showEventAlert` box, if any, as if OK was clicked.
     virtual void closeEventAlert() = 0;
+    /// Gives the keyboard to the box that appeared on its own and waits now; false when none does.
+    virtual bool focusWaitingBox() = 0;
 
     /// Brings the program's windows to the front.
     virtual void activateSelf() = 0;

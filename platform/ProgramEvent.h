@@ -19,6 +19,9 @@ enum class TrayAction {
     HideWindow,
     StartWatching,
     StopWatching,
+    ManageRules,
+    About,
+    ReadGuide,
     Quit,
 };
 

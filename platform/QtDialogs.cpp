@@ -1,15 +1,20 @@
 #include "platform/QtDialogs.h"
 
+#include "platform/AlertMessageView.h"
 #include "platform/DialogParent.h"
 #include "platform/ModalTracker.h"
-#include "platform/PlainText.h"
+#include "platform/QuietWindow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -37,6 +42,35 @@ void setIcon(QMessageBox& box, DialogIcon icon)
     }
 }
 
+/// How wide a message may be laid out: a typical path stays on one line, and the box keeps to
+/// the middle half of its screen.
+int widestMessage(const QWidget& box)
+{
+    constexpr int TypicalLineInCharacters = 64;
+    constexpr int WidestBox = 1000;
+    const int typical = box.fontMetrics().averageCharWidth() * TypicalLineInCharacters;
+    const int screenWidth = box.screen() ? box.screen()->availableGeometry().width() : 0;
+    return std::max(typical, std::min(screenWidth / 2, WidestBox));
+}
+
+/// Shows the message in an `AlertMessageView` where the box's own label would show it.
+void showMessageExactly(QMessageBox& box, const QString& message)
+{
+    auto* const label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    auto* const layout = box.layout();
+    if (!label || !layout) {
+        return;
+    }
+    auto* const view = new AlertMessageView(message, widestMessage(box), &box);
+    view->setObjectName(QStringLiteral("pathwarden_alert_message"));
+    if (QLayoutItem* const replaced = layout->replaceWidget(label, view)) {
+        delete replaced;
+        label->hide();
+    } else {
+        delete view;
+    }
+}
+
 } // namespace
 
 QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
@@ -46,44 +80,79 @@ QtDialogs::QtDialogs(ModalTracker& tracker, QString language)
 }
 
 AlertButton QtDialogs::showAlert(const QString& title, const QString& message, AlertButton defaultButton,
-                                 const QString& button1Title, const QString& button2Title)
+                                 const QString& button1Title, const QString& button2Title, DialogCause cause)
 {
     const std::vector<DialogButton> buttons = alertButtons(button1Title, button2Title);
     const int defaultResult = static_cast<int>(buttons.size() == 1 ? AlertButton::First : defaultButton);
     // Closed without a click (only when the program quits under it): the rightmost button. An
     // alert comes from the program, not from one of its windows, so it opens on its own.
-    return static_cast<AlertButton>(run(nullptr, title, message, DialogIcon::Standard, buttons, defaultResult,
-                                        std::nullopt, buttons.front().result));
+    Box box;
+    box.title = title;
+    box.message = message;
+    box.buttons = buttons;
+    box.defaultResult = defaultResult;
+    // Escape declines: the rightmost button, "Ok" of About or "No Thanks!" of a new version.
+    if (buttons.size() == 2) {
+        box.escapeResult = static_cast<int>(AlertButton::Second);
+    }
+    box.fallback = buttons.front().result;
+    box.cause = cause;
+    return static_cast<AlertButton>(run(box));
 }
 
-MessageBoxResult QtDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags)
+MessageBoxResult QtDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags,
+                                       DialogCause cause)
 {
-    // Over the window whose action it answers, not somewhere else on the screen.
-    QWidget* const over = dialogParentWindow();
+    // Over the window whose action it answers, not somewhere else on the screen; a box raised by
+    // an event answers no window.
+    QWidget* const over = cause == DialogCause::UserAction ? dialogParentWindow() : nullptr;
     const QPointer<QWidget> keyWindow = QApplication::activeWindow() ? QApplication::activeWindow() : over;
     const std::vector<DialogButton> buttons = messageBoxButtons(flags, m_language);
     constexpr int ok = static_cast<int>(MessageBoxResult::Ok);
-    int result = ok;
+    Box box;
+    box.parent = over;
+    box.title = title;
+    box.message = message;
+    box.icon = messageBoxIcon(flags);
+    box.cause = cause;
     if (buttons.empty()) {
-        run(over, title, message, messageBoxIcon(flags), {{QMessageBox::tr("OK"), ok}}, ok, std::nullopt, ok);
+        box.buttons = {{QMessageBox::tr("OK"), ok}};
+        box.defaultResult = ok;
+        box.fallback = ok;
     } else {
-        const bool hasCancel = buttons.size() == 3;
+        box.buttons = buttons;
+        box.defaultResult = static_cast<int>(MessageBoxResult::Yes);
         // Escape means Cancel where there is one; Yes/No boxes must be answered with a button.
-        result = run(over, title, message, messageBoxIcon(flags), buttons, static_cast<int>(MessageBoxResult::Yes),
-                     hasCancel ? std::optional(static_cast<int>(MessageBoxResult::Cancel)) : std::nullopt,
-                     buttons.back().result);
+        if (buttons.size() == 3) {
+            box.escapeResult = static_cast<int>(MessageBoxResult::Cancel);
+        }
+        box.fallback = buttons.back().result;
     }
-    if (keyWindow && keyWindow->isVisible()) {
+    const int result = run(box);
+    if (cause == DialogCause::UserAction && keyWindow && keyWindow->isVisible()) {
         keyWindow->activateWindow();
     }
     return static_cast<MessageBoxResult>(result);
 }
 
-void QtDialogs::showEventAlert(const QString& title, const QString& message)
+EventAlertAnswer QtDialogs::showEventAlert(const QString& title, const QString& message, bool offerSkip)
 {
-    constexpr int ok = static_cast<int>(MessageBoxResult::Ok);
+    constexpr int ok = static_cast<int>(EventAlertAnswer::Ok);
+    std::vector<DialogButton> buttons{{QMessageBox::tr("OK"), ok}};
+    if (offerSkip) {
+        buttons.push_back({QStringLiteral("Skip the Remaining Alerts"), static_cast<int>(EventAlertAnswer::SkipRemaining)});
+    }
     // Without a parent: it belongs to no window, and so blocks none, nor the tray icon.
-    run(nullptr, title, message, DialogIcon::Standard, {{QMessageBox::tr("OK"), ok}}, ok, std::nullopt, ok, true);
+    Box box;
+    box.title = title;
+    box.message = message;
+    box.buttons = buttons;
+    box.defaultResult = ok;
+    box.escapeResult = ok;
+    box.fallback = ok;
+    box.cause = DialogCause::OnItsOwn;
+    box.eventAlert = true;
+    return static_cast<EventAlertAnswer>(run(box));
 }
 
 void QtDialogs::closeEventAlert()
@@ -91,6 +160,15 @@ void QtDialogs::closeEventAlert()
     if (m_eventAlert) {
         m_eventAlert->done(QDialog::Accepted);
     }
+}
+
+bool QtDialogs::focusWaitingBox()
+{
+    if (!m_waitingBox) {
+        return false;
+    }
+    m_waitingBox->takeFocus();
+    return true;
 }
 
 void QtDialogs::activateSelf()
@@ -110,20 +188,18 @@ void QtDialogs::activateSelf()
     }
 }
 
-int QtDialogs::run(QWidget* parent, const QString& title, const QString& message, DialogIcon icon,
-                   const std::vector<DialogButton>& buttons, int defaultResult, std::optional<int> escapeResult,
-                   int fallback, bool eventAlert)
+int QtDialogs::run(const Box& what)
 {
     if (m_tracker.isClosingForQuit()) {
-        return fallback;
+        return what.fallback;
     }
     const ModalTracker::Guard modal(m_tracker);
 
     // The parent outlives the box: the windows close only from their own loops, which wait below it.
-    QMessageBox box(parent);
+    QMessageBox box(what.parent);
     box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setText(title);
-    box.setInformativeText(breakableAnywhere(message));
+    box.setText(what.title);
+    box.setInformativeText(what.message);
     // After both texts: Qt 6.4 leaves the informative text to its rich-text guess otherwise, and a
     // path is never markup.
     box.setTextFormat(Qt::PlainText);
@@ -132,28 +208,24 @@ int QtDialogs::run(QWidget* parent, const QString& title, const QString& message
         bold.setBold(true);
         titleLabel->setFont(bold);
     }
-    // Wide enough that a typical path stays on one line; a longer one wraps anywhere.
-    if (auto* messageLabel = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-        messageLabel->setTextFormat(Qt::PlainText);
-        messageLabel->setOpenExternalLinks(false);
-        messageLabel->setMinimumWidth(messageLabel->fontMetrics().averageCharWidth() * 64);
-    }
-    setIcon(box, icon);
+    setIcon(box, what.icon);
+    // After the icon, which lays the box out anew.
+    showMessageExactly(box, what.message);
 
     // All buttons share one role, which every button layout keeps in insertion order from left
     // to right; so they are added leftmost first to put the first listed one rightmost.
     std::vector<std::pair<QPushButton*, int>> added;
-    for (auto button = buttons.rbegin(); button != buttons.rend(); ++button) {
+    for (auto button = what.buttons.rbegin(); button != what.buttons.rend(); ++button) {
         QPushButton* pushButton = box.addButton(button->title, QMessageBox::ActionRole);
         added.emplace_back(pushButton, button->result);
-        if (button->result == defaultResult) {
+        if (button->result == what.defaultResult) {
             box.setDefaultButton(pushButton);
         }
-        if (button->result == escapeResult) {
+        if (button->result == what.escapeResult) {
             box.setEscapeButton(pushButton);
         }
     }
-    if (buttons.size() == 1) {
+    if (what.buttons.size() == 1) {
         box.setEscapeButton(added.front().first);
     }
 
@@ -162,14 +234,24 @@ int QtDialogs::run(QWidget* parent, const QString& title, const QString& message
     // Modal to its own window only: the tray icon and its menu go on working while a box is
     // open (a box without a parent blocks no other window). The program's flow still waits here.
     box.setWindowModality(Qt::WindowModal);
-    if (eventAlert) {
+    const QPointer<QMessageBox> outerEventAlert = m_eventAlert;
+    if (what.eventAlert) {
         m_eventAlert = &box;
     }
+    // Last: a change of modality gives the box its parent again, which drops window flags.
+    std::unique_ptr<QuietWindow> quiet;
+    const QPointer<QuietWindow> outerWaitingBox = m_waitingBox;
+    if (what.cause == DialogCause::OnItsOwn) {
+        quiet = std::make_unique<QuietWindow>(box);
+        m_waitingBox = quiet.get();
+    }
     box.exec();
+    m_waitingBox = outerWaitingBox;
+    m_eventAlert = outerEventAlert;
     for (const auto& [pushButton, result] : added) {
         if (box.clickedButton() == pushButton) {
             return result;
         }
     }
-    return fallback;
+    return what.fallback;
 }

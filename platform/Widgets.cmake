@@ -3,11 +3,14 @@
 add_library(pathwarden_platform STATIC
     DesktopLauncher.cpp DesktopLauncher.h
     AccessibleWindows.cpp AccessibleWindows.h
+    AlertMessageView.cpp AlertMessageView.h
     DialogParent.cpp DialogParent.h
+    ListKeys.cpp ListKeys.h
     Dialogs.cpp Dialogs.h
     PlainText.cpp PlainText.h
     RestoreWindow.cpp RestoreWindow.h
     QtDialogs.cpp QtDialogs.h
+    QuietWindow.cpp QuietWindow.h
 )
 pathwarden_layer_headers(pathwarden_platform platform)
 target_link_libraries(pathwarden_platform

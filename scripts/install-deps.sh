@@ -26,6 +26,8 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     # the tests that drive the program on a virtual display with a real tray
     xvfb trayer xdotool x11-utils imagemagick dbus
+    # a real window manager for the focus and placement tests of alerts and the main window
+    openbox
     # a StatusNotifierItem tray host of the tests' own (Python with GLib's D-Bus)
     python3-gi
     # the accessibility tree that screen readers read (AT-SPI)

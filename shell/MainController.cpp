@@ -76,6 +76,8 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
         });
     m_statusItem->setMenuHandlers([this] { return trayMenuState(); },
                                   [this] { m_state.actions.skipRemainingAlerts(); });
+    m_statusItem->setWaitingBoxHandler([this] { return m_state.services.dialogs.focusWaitingBox(); });
+    m_state.actions.setRecordsLeftQuery([this] { return watcher().deliveryHasRecordsLeft(); });
     m_state.engine.setStatusView(this);
     // Skipping alerts lasts for one delivery of events.
     QObject::connect(&watcher(), &Watcher::deliveryEnded, &watcher(), [this] { m_state.actions.deliveryEnded(); });
@@ -92,6 +94,7 @@ Watcher& MainController::watcher() const
 MainController::~MainController()
 {
     QObject::disconnect(m_statusWarningsChanged);
+    m_state.actions.setRecordsLeftQuery({});
     m_state.engine.setStatusView(nullptr);
 }
 
@@ -174,7 +177,12 @@ void MainController::dispatchFromRulesWindow(const ProgramEvent& event)
     if (event.kind == ProgramEventKind::StatusItemClick) {
         showOnRequest();
     } else if (event.kind == ProgramEventKind::TrayMenu) {
-        dispatchTray(event.idAs<TrayAction>());
+        // The rules window is open already: it is brought back with the main window.
+        if (event.idAs<TrayAction>() == TrayAction::ManageRules) {
+            showOnRequest();
+        } else {
+            dispatchTray(event.idAs<TrayAction>());
+        }
     }
 }
 
@@ -192,6 +200,17 @@ void MainController::dispatchTray(TrayAction action)
         break;
     case TrayAction::StopWatching:
         dispatchControl(MainControl::Stop);
+        break;
+    case TrayAction::ManageRules:
+        // The rules window belongs to the main window, which comes first, as when its button is used.
+        showOnRequest();
+        dispatchMenu(MenuId::OpenRules);
+        break;
+    case TrayAction::About:
+        dispatchMenu(MenuId::About);
+        break;
+    case TrayAction::ReadGuide:
+        dispatchMenu(MenuId::ReadGuide);
         break;
     case TrayAction::Quit:
         // As a quit signal ends the program: whatever is open closes, both lists are saved.
@@ -335,7 +354,8 @@ void MainController::showMainWindow()
 {
     const QPoint pointer = QCursor::pos();
     m_window->show();
-    m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+    // The frame's size is the window's own until the window manager has framed it once.
+    m_window->move(dropDownPosition(pointer, m_statusItem->geometry(), m_window->frameGeometry().size()));
     if (!m_placedWithFrame) {
         placeAgainOnceFramed(pointer, FramePlacementTries);
     }
@@ -371,7 +391,7 @@ void MainController::placeAgainOnceFramed(QPoint pointer, int triesLeft)
             return;
         }
         m_placedWithFrame = true;
-        m_window->move(dropDownPosition(pointer, m_statusItem->geometry()));
+        m_window->move(dropDownPosition(pointer, m_statusItem->geometry(), m_window->frameGeometry().size()));
     });
 }
 

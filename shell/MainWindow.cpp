@@ -3,6 +3,7 @@
 #include "platform/AccessibleWindows.h"
 #include "platform/BusySpinner.h"
 #include "platform/DropListView.h"
+#include "platform/ListKeys.h"
 #include "platform/ProgramEventQueue.h"
 #include "rules_ui/CutShortTipDelegate.h"
 #include "shell/EventListModel.h"
@@ -17,6 +18,8 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 
@@ -89,6 +92,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
         }
     });
     elideInTheMiddle(*m_watchPaths);
+    startMovesAtTheRealEnds(*m_watchPaths);
     m_controls.insert(idNumber(MainControl::WatchPaths), m_watchPaths);
     connect(m_watchPaths, &QTreeWidget::itemClicked, this, [this] { postControl(MainControl::WatchPaths); });
     connect(m_watchPaths, &QTreeWidget::itemDoubleClicked, this, [this] { postControl(MainControl::WatchPaths); });
@@ -121,6 +125,7 @@ MainWindow::MainWindow(ProgramEventQueue& events, EventListModel& eventList, QWi
     m_eventList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_eventList->setUniformRowHeights(true);
     elideInTheMiddle(*m_eventList);
+    startMovesAtTheRealEnds(*m_eventList);
     followNewestEvent(eventList);
     m_controls.insert(idNumber(MainControl::Events), m_eventList);
     addListLabel(QStringLiteral("Matching Rule &Events"), *m_eventList);
@@ -234,8 +239,11 @@ void MainWindow::changeEvent(QEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The window is hidden from the tray icon or with Ctrl+W; the window manager cannot close it.
+    // The window has no close button of its own, but a window manager may draw one anyway
+    // (openbox does): it hides the window as Ctrl+W does, through the program's loop. The window
+    // itself is never closed (the program never asks it to).
     event->ignore();
+    m_events.post({.kind = ProgramEventKind::Menu, .windowId = WindowId::Main, .id = idNumber(MenuId::HideWindow)});
 }
 
 void MainWindow::addButton(MainControl id, const QString& caption, const QString& iconName, const QRect& place,
@@ -264,6 +272,19 @@ void MainWindow::followNewestEvent(EventListModel& eventList)
         if (m_followNewestEvent) {
             m_eventList->scrollToBottom();
         }
+    });
+    // The oldest rows drop out at the top when the list is full: a view scrolled up to read keeps
+    // the rows being read where they are.
+    connect(&eventList, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (m_followNewestEvent || first != 0) {
+            return;
+        }
+        const int removed = last - first + 1;
+        const int step = m_eventList->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                             ? 1
+                             : m_eventList->sizeHintForRow(0);
+        QScrollBar* bar = m_eventList->verticalScrollBar();
+        bar->setValue(std::max(0, bar->value() - removed * std::max(step, 1)));
     });
 }
 

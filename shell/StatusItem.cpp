@@ -66,9 +66,14 @@ void StatusItem::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
     // A double click comes as a click, then DoubleClick: the first click toggled the window
     // already, and a second toggle would take it back at once.
-    if (reason == QSystemTrayIcon::Trigger && m_clicks.counts(m_clock.elapsed())) {
-        m_events.post({.kind = ProgramEventKind::StatusItemClick});
+    if (reason != QSystemTrayIcon::Trigger || !m_clicks.counts(m_clock.elapsed())) {
+        return;
     }
+    // At once, not through the queue: the program's loops wait for that box to close.
+    if (m_focusWaitingBox && m_focusWaitingBox()) {
+        return;
+    }
+    m_events.post({.kind = ProgramEventKind::StatusItemClick});
 }
 
 void StatusItem::setToolTip(const QString& text)
@@ -91,6 +96,15 @@ void StatusItem::buildMenu()
     m_showHide = m_menu->addAction(QStringLiteral("Show Pathwarden"));
     m_startStop = m_menu->addAction(QStringLiteral("Start Watching"));
     m_skip = m_menu->addAction(QStringLiteral("Skip the Remaining Alerts"));
+    m_menu->addSeparator();
+    // What the main window's buttons and Options menu offer, for a tray with no window open.
+    const std::pair<const char*, TrayAction> windowItems[] = {{"Manage Rules...", TrayAction::ManageRules},
+                                                              {"About Pathwarden", TrayAction::About},
+                                                              {"Read the Pathwarden Guide", TrayAction::ReadGuide}};
+    for (const auto& [title, action] : windowItems) {
+        connect(m_menu->addAction(QString::fromLatin1(title)), &QAction::triggered, this,
+                [this, action = action] { postTrayAction(idNumber(action)); });
+    }
     m_menu->addSeparator();
     QAction* const quit = m_menu->addAction(QStringLiteral("Quit Pathwarden"));
     connect(m_showHide, &QAction::triggered, this, [this] {

@@ -30,8 +30,9 @@ enum class StatusIcon { Watching = 0, WatchingDark = 1, Dimmed = 2 };
 /// Which icon the tray shows: the watching icon for the panel's appearance, else the dimmed one.
 StatusIcon statusIconFor(bool watching, bool darkAppearance);
 
-/// The tray icon. A primary click becomes the status-item event of the program event queue; a
-/// second click within the double-click interval is the rest of a double click and is ignored.
+/// The tray icon. A primary click becomes the status-item event of the program event queue, or,
+/// while a box that appeared on its own waits, brings the keyboard to that box; a second click
+/// within the double-click interval is the rest of a double click and is ignored.
 /// Its menu (right click, or the StatusNotifierItem's menu) shows or hides the window, starts or
 /// stops watching and quits, through the program event queue, and skips the remaining alerts of
 /// a delivery at once. It works while any dialog is open.
@@ -53,6 +54,9 @@ public:
     QString toolTip() const { return m_toolTip; }
     /// Where the menu learns what to offer when it opens, and what skipping alerts does.
     void setMenuHandlers(std::function<TrayMenuState()> state, std::function<void()> skipAlerts);
+    /// What a click does first: gives the keyboard to a box that appeared on its own and waits,
+    /// answering true when there was one (the click is then spent on it).
+    void setWaitingBoxHandler(std::function<bool()> focusWaitingBox) { m_focusWaitingBox = std::move(focusWaitingBox); }
     /// The menu, for the tests; built with the tray icon.
     QMenu* menu() const { return m_menu.get(); }
     /// Handles an activation of the tray icon as the tray reports it.
@@ -75,6 +79,7 @@ private:
     QElapsedTimer m_clock;
     std::function<TrayMenuState()> m_menuState;
     std::function<void()> m_skipAlerts;
+    std::function<bool()> m_focusWaitingBox;
     std::unique_ptr<QMenu> m_menu;
     QAction* m_showHide = nullptr;
     QAction* m_startStop = nullptr;

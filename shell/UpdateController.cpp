@@ -34,14 +34,15 @@ void UpdateController::onCheckFinished(const std::optional<VersionAnnouncement>&
 
 void UpdateController::onUpdateAvailable()
 {
-    m_dialogs.activateSelf();
+    // The answer comes when it comes, maybe while the user types elsewhere: the boxes wait on top
+    // and leave the keyboard alone.
     m_sounds.playSystemSound(SystemSound::Message);
     const QString text = QStringLiteral("The latest Pathwarden is ") + m_update.latestVersionSeen +
                          QStringLiteral("\nYou have version ") + QString::fromLatin1(ProgramVersion) +
                          QStringLiteral("\n\r") + m_update.releaseNotes + u'\n';
     const AlertButton answer =
         m_dialogs.showAlert(QStringLiteral("A new version is available!"), text, AlertButton::First,
-                            QStringLiteral("Download Now"), QStringLiteral("No Thanks!"));
+                            QStringLiteral("Download Now"), QStringLiteral("No Thanks!"), DialogCause::OnItsOwn);
     if (answer == AlertButton::Second) {
         m_update.latestVersionSeen = QString::fromLatin1(ProgramVersion);
     } else if (answer == AlertButton::First) {
@@ -51,9 +52,8 @@ void UpdateController::onUpdateAvailable()
 
 void UpdateController::onUpToDate()
 {
-    m_dialogs.activateSelf();
     m_dialogs.showAlert(QStringLiteral("Pathwarden"),
                         QStringLiteral("You have the latest version ") + QString::fromLatin1(ProgramVersion) +
                             QStringLiteral("!\n"),
-                        AlertButton::First, QStringLiteral("Ok"), QString());
+                        AlertButton::First, QStringLiteral("Ok"), QString(), DialogCause::OnItsOwn);
 }

@@ -86,7 +86,84 @@ int topPanelHeight(QPoint pointer, const QRect& trayIcon)
     return 0;
 }
 
-QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon)
+PanelEdge panelEdgeOf(const QRect& screen, const QRect& available, const QRect& trayIcon)
 {
+    // The strip the window manager reserves for the panel, where it says so.
+    if (available.isValid() && available != screen) {
+        if (trayIcon.top() > available.bottom()) {
+            return PanelEdge::Bottom;
+        }
+        if (trayIcon.bottom() < available.top()) {
+            return PanelEdge::Top;
+        }
+        if (trayIcon.right() < available.left()) {
+            return PanelEdge::Left;
+        }
+        if (trayIcon.left() > available.right()) {
+            return PanelEdge::Right;
+        }
+    }
+    // Otherwise the nearest edge; an icon in a corner is taken to sit on a panel along the top
+    // or bottom, which is where panels mostly are.
+    const QPoint middle = trayIcon.center();
+    const int toTop = middle.y() - screen.top();
+    const int toBottom = screen.bottom() - middle.y();
+    if (std::min(toTop, toBottom) <= 2 * std::max(trayIcon.height(), 1)) {
+        return toTop <= toBottom ? PanelEdge::Top : PanelEdge::Bottom;
+    }
+    const int toLeft = middle.x() - screen.left();
+    const int toRight = screen.right() - middle.x();
+    if (std::min(toLeft, toRight) < std::min(toTop, toBottom)) {
+        return toLeft <= toRight ? PanelEdge::Left : PanelEdge::Right;
+    }
+    return toTop <= toBottom ? PanelEdge::Top : PanelEdge::Bottom;
+}
+
+QPoint placeBesideTrayIcon(const QRect& screen, const QRect& available, const QRect& trayIcon, QSize frame)
+{
+    // Against the panel: where the window manager reserves its strip, or else where the panel
+    // ends if the icon sits in its middle.
+    const bool reserved = available.isValid() && available != screen;
+    const auto along = [](int centre, int size, int low, int high) {
+        return std::clamp(centre - size / 2, low, std::max(low, high + 1 - size));
+    };
+    QPoint place;
+    switch (panelEdgeOf(screen, reserved ? available : screen, trayIcon)) {
+    case PanelEdge::Bottom: {
+        const int panelTop = reserved ? available.bottom() + 1 : trayIcon.top() - (screen.bottom() - trayIcon.bottom());
+        place = {along(trayIcon.center().x(), frame.width(), screen.left(), screen.right()), panelTop - frame.height()};
+        break;
+    }
+    case PanelEdge::Left: {
+        const int panelEnd = reserved ? available.left() : trayIcon.right() + 1 + (trayIcon.left() - screen.left());
+        place = {panelEnd, along(trayIcon.center().y(), frame.height(), screen.top(), screen.bottom())};
+        break;
+    }
+    case PanelEdge::Right: {
+        const int panelStart = reserved ? available.right() + 1 : trayIcon.left() - (screen.right() - trayIcon.right());
+        place = {panelStart - frame.width(), along(trayIcon.center().y(), frame.height(), screen.top(), screen.bottom())};
+        break;
+    }
+    case PanelEdge::Top: {
+        const int panelBottom = reserved ? available.top() : trayIcon.bottom() + 1 + (trayIcon.top() - screen.top());
+        place = {along(trayIcon.center().x(), frame.width(), screen.left(), screen.right()), panelBottom};
+        break;
+    }
+    }
+    // Wholly on the screen, whatever the panel's size.
+    place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() + 1 - frame.width())));
+    place.setY(std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - frame.height())));
+    return place;
+}
+
+QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon, QSize frame)
+{
+    // Where the tray says where its icon is (XEmbed), the window goes beside it; a
+    // StatusNotifierItem host does not, and the pointer is all there is to go by.
+    if (trayIcon.isValid()) {
+        if (const QScreen* screen = QGuiApplication::screenAt(trayIcon.center())) {
+            return placeBesideTrayIcon(screen->geometry(), screen->availableGeometry(), trayIcon, frame);
+        }
+    }
     return placeMainWindow(screenRectangles(), pointer, topPanelHeight(pointer, trayIcon));
 }

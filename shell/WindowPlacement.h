@@ -18,6 +18,19 @@ int screenUnderPointer(const QList<QRect>& screens, QPoint pointer);
 /// and never left of the left edge of the screen under the pointer.
 QPoint placeMainWindow(const QList<QRect>& screens, QPoint pointer, int topPanelHeight);
 
+/// The edge of its screen a tray icon's panel lies along.
+enum class PanelEdge { Top, Bottom, Left, Right };
+
+/// The edge of `screen` along which the panel holding `trayIcon` lies: the one whose strip the
+/// window manager reserves (`available` is the rest of the screen) where that holds the icon,
+/// else the nearest, a corner counting as top or bottom.
+PanelEdge panelEdgeOf(const QRect& screen, const QRect& available, const QRect& trayIcon);
+
+/// Where the top-left corner of a window frame of `frame` size goes next to a tray icon on a
+/// panel along an edge of `screen`: against the panel, beside the icon, wholly within the
+/// screen; outside what the panel reserves (`available`) when the window manager says what that is.
+QPoint placeBesideTrayIcon(const QRect& screen, const QRect& available, const QRect& trayIcon, QSize frame);
+
 /// The geometry of every screen, in the order Qt lists them.
 QList<QRect> screenRectangles();
 
@@ -25,6 +38,8 @@ QList<QRect> screenRectangles();
 /// reserves there or, without one, the tray icon's panel, taken to be centred on the icon.
 int topPanelHeight(QPoint pointer, const QRect& trayIcon);
 
-/// Where the main window drops down on the screens as they are now, for a click at `pointer` on
-/// the tray icon at `trayIcon`.
-QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon);
+/// Where the main window (its frame of `frame` size) goes on the screens as they are now, for a
+/// click at `pointer` on the tray icon at `trayIcon`: beside the icon, on the edge its panel is
+/// along, when its place is known (an XEmbed tray); otherwise (a StatusNotifierItem host) it
+/// drops down from the top panel under the pointer.
+QPoint dropDownPosition(QPoint pointer, const QRect& trayIcon, QSize frame = MainWindowSize);

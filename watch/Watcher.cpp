@@ -140,7 +140,13 @@ void Watcher::classifyNextRecords()
         m_inDelivery.clear();
         m_nextInDelivery = 0;
     }
-    m_classifier.classifyBatch(step, m_sink);
+    // A record at a time, so that an action knows whether more of its delivery follows.
+    for (std::size_t i = 0; i < step.size(); ++i) {
+        m_recordsLeftInStep = step.size() - i - 1;
+        m_classifier.classifyBatch(RawBatch(step.begin() + std::ptrdiff_t(i), step.begin() + std::ptrdiff_t(i + 1)),
+                                   m_sink);
+    }
+    m_recordsLeftInStep = 0;
     if (last) {
         emit deliveryEnded();
     }

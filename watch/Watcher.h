@@ -37,6 +37,9 @@ public:
     /// True while records wait for delivery (a modal dialog is open, a delivery runs, or the
     /// rest of a sliced delivery waits for its turn).
     bool hasWaitingRecords() const { return !m_waiting.isEmpty() || m_nextInDelivery < m_inDelivery.size(); }
+    /// True while the delivery being handled has records after the one being classified now
+    /// (records that came after the delivery began go with the next one).
+    bool deliveryHasRecordsLeft() const { return m_recordsLeftInStep > 0 || m_nextInDelivery < m_inDelivery.size(); }
 
 signals:
     /// Every folder that existed under the watch paths at the start is now watched.
@@ -67,6 +70,8 @@ private:
     /// The batch being classified, slice by slice, and where the next slice begins.
     RawBatch m_inDelivery;
     std::size_t m_nextInDelivery = 0;
+    /// Records of the step being classified after the one being classified now.
+    std::size_t m_recordsLeftInStep = 0;
     bool m_deliveryScheduled = false;
     bool m_delivering = false;
 };

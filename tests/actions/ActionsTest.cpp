@@ -114,14 +114,16 @@ void ActionsTest::displayAlert()
     fixture.runner.runAction(firstRule(ruleFor(QStringLiteral("Display Alert"), options)),
                              testEvent(QStringLiteral("/tmp/a b.desktop"), EventKind::Created));
 
+    // It appears on its own: the program is not brought to the front, the keyboard stays where it is.
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
-    QCOMPARE(shown.size(), 2u);
-    QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
-    QCOMPARE(shown[1].kind, ShownDialog::Kind::MessageBox);
-    QCOMPARE(shown[1].title, QStringLiteral("Pathwarden Alert!"));
-    QCOMPARE(shown[1].text.toUtf8(), text.toUtf8());
-    QVERIFY(shown[1].buttonsRightToLeft.empty());
-    QCOMPARE(shown[1].icon, DialogIcon::Standard);
+    QCOMPARE(shown.size(), 1u);
+    QCOMPARE(shown[0].kind, ShownDialog::Kind::MessageBox);
+    QCOMPARE(shown[0].cause, DialogCause::OnItsOwn);
+    QCOMPARE(shown[0].title, QStringLiteral("Pathwarden Alert!"));
+    QCOMPARE(shown[0].text.toUtf8(), text.toUtf8());
+    // Nothing follows in its delivery, so nothing to skip: OK alone.
+    QVERIFY(shown[0].buttonsRightToLeft.empty());
+    QCOMPARE(shown[0].icon, DialogIcon::Standard);
     QCOMPARE(soundsWhileOpen, QStringList{"alert sound"});
     QCOMPARE(fixture.events.lines, QStringList());
 }
@@ -153,8 +155,8 @@ void ActionsTest::alertNamesTheOriginsAfterThePath()
     fixture.runner.recordMatchedEvent(event);
 
     const QString today = QStringLiteral("Look!\n\r/tmp/a b.desktop\n");
-    QCOMPARE(fixture.dialogs.shown().size(), 2u);
-    QCOMPARE(fixture.dialogs.shown()[1].text.toUtf8(),
+    QCOMPARE(fixture.dialogs.shown().size(), 1u);
+    QCOMPARE(fixture.dialogs.shown()[0].text.toUtf8(),
              (originLine.isEmpty() ? today : today + originLine + u'\n').toUtf8());
     // The events list gets the same line for the row's tool tip; the row itself is unchanged.
     QCOMPARE(fixture.events.lines, QStringList{QStringLiteral("1970-01-12 13:46:40 | Created | /tmp/a b.desktop")});
@@ -207,8 +209,8 @@ void ActionsTest::hostileNameMatchesButIsShownAsOneSafeLine()
         EventKind::Created));
 
     const QString shown = QStringLiteral("/home/ann/.config/autostart/?]0;pwned??[2J?x?y?.desktop");
-    QCOMPARE(fixture.dialogs.shown().size(), 2u);
-    QCOMPARE(fixture.dialogs.shown()[1].text, QStringLiteral("Autostart entry created!\n\r") + shown + u'\n');
+    QCOMPARE(fixture.dialogs.shown().size(), 1u);
+    QCOMPARE(fixture.dialogs.shown()[0].text, QStringLiteral("Autostart entry created!\n\r") + shown + u'\n');
     QCOMPARE(fileBytes(logFile), "2025-09-01 14:03:09 | Created | " + shown.toUtf8() + '\n');
     QCOMPARE(fixture.events.lines, QStringList{QStringLiteral("2025-09-01 14:03:07 | Created | ") + shown});
 }
@@ -443,12 +445,12 @@ void ActionsTest::launchApp()
         QVERIFY(shown.empty());
         return;
     }
-    QCOMPARE(shown.size(), 2u);
-    QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
-    QCOMPARE(shown[1].title, QStringLiteral("Error!"));
-    QCOMPARE(shown[1].text, errorText);
-    QCOMPARE(shown[1].icon, DialogIcon::Stop);
-    QVERIFY(shown[1].buttonsRightToLeft.empty());
+    QCOMPARE(shown.size(), 1u);
+    QCOMPARE(shown[0].cause, DialogCause::OnItsOwn);
+    QCOMPARE(shown[0].title, QStringLiteral("Error!"));
+    QCOMPARE(shown[0].text, errorText);
+    QCOMPARE(shown[0].icon, DialogIcon::Stop);
+    QVERIFY(shown[0].buttonsRightToLeft.empty());
 }
 
 void ActionsTest::launchAppShowsTheErrorForAnInvalidEntryOnly_data()
@@ -476,7 +478,7 @@ void ActionsTest::launchAppShowsTheErrorForAnInvalidEntryOnly()
                              testEvent(QStringLiteral("/tmp/x"), EventKind::Created));
 
     QCOMPARE(fixture.launcher.launchedEntries, QStringList{entry});
-    QCOMPARE(fixture.dialogs.shown().size(), errorShown ? 2u : 0u);
+    QCOMPARE(fixture.dialogs.shown().size(), errorShown ? 1u : 0u);
 }
 
 void ActionsTest::playSoundReplacesOnlyWithAPlayableFile_data()

@@ -189,12 +189,12 @@ void LaunchAppTest::refusesWithTheErrorBox()
     fixture.launch(path(application));
 
     const std::vector<ShownDialog>& shown = fixture.dialogs.shown();
-    QCOMPARE(shown.size(), 2u);
-    QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
-    QCOMPARE(shown[1].kind, ShownDialog::Kind::MessageBox);
-    QCOMPARE(shown[1].title, QStringLiteral("Error!"));
-    QCOMPARE(shown[1].text, QStringLiteral("The specified program was not found: ") + path(application) + u'\n');
-    QCOMPARE(shown[1].icon, DialogIcon::Stop);
+    QCOMPARE(shown.size(), 1u);
+    QCOMPARE(shown[0].kind, ShownDialog::Kind::MessageBox);
+    QCOMPARE(shown[0].cause, DialogCause::OnItsOwn);
+    QCOMPARE(shown[0].title, QStringLiteral("Error!"));
+    QCOMPARE(shown[0].text, QStringLiteral("The specified program was not found: ") + path(application) + u'\n');
+    QCOMPARE(shown[0].icon, DialogIcon::Stop);
 }
 
 void LaunchAppTest::failedStartIsLoggedNotShown_data()

@@ -21,9 +21,10 @@ void ScriptedDialogs::setWhileOpen(std::function<void(const ShownDialog&)> while
 }
 
 AlertButton ScriptedDialogs::showAlert(const QString& title, const QString& message, AlertButton defaultButton,
-                                       const QString& button1Title, const QString& button2Title)
+                                       const QString& button1Title, const QString& button2Title, DialogCause cause)
 {
     ShownDialog dialog;
+    dialog.cause = cause;
     dialog.kind = ShownDialog::Kind::Alert;
     dialog.title = title;
     dialog.text = message;
@@ -32,9 +33,11 @@ AlertButton ScriptedDialogs::showAlert(const QString& title, const QString& mess
     return static_cast<AlertButton>(run(std::move(dialog)));
 }
 
-MessageBoxResult ScriptedDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags)
+MessageBoxResult ScriptedDialogs::messageBox(const QString& title, const QString& message, MessageBoxFlags flags,
+                                             DialogCause cause)
 {
     ShownDialog dialog;
+    dialog.cause = cause;
     dialog.kind = ShownDialog::Kind::MessageBox;
     dialog.title = title;
     dialog.text = message;
@@ -45,9 +48,20 @@ MessageBoxResult ScriptedDialogs::messageBox(const QString& title, const QString
     return static_cast<MessageBoxResult>(run(std::move(dialog)));
 }
 
-void ScriptedDialogs::showEventAlert(const QString& title, const QString& message)
+EventAlertAnswer ScriptedDialogs::showEventAlert(const QString& title, const QString& message, bool offerSkip)
 {
-    messageBox(title, message);
+    ShownDialog dialog;
+    dialog.kind = ShownDialog::Kind::MessageBox;
+    dialog.cause = DialogCause::OnItsOwn;
+    dialog.title = title;
+    dialog.text = message;
+    if (offerSkip) {
+        dialog.buttonsRightToLeft = {{QStringLiteral("OK"), static_cast<int>(EventAlertAnswer::Ok)},
+                                     {QStringLiteral("Skip the Remaining Alerts"),
+                                      static_cast<int>(EventAlertAnswer::SkipRemaining)}};
+    }
+    dialog.defaultResult = static_cast<int>(EventAlertAnswer::Ok);
+    return static_cast<EventAlertAnswer>(run(std::move(dialog)));
 }
 
 void ScriptedDialogs::activateSelf()

@@ -2,8 +2,10 @@
 checks it: every interactive control has a name that is more than a bare symbol, and the windows
 report their roles. Prints the tree; exits 1 with the faults.
 
-Usage: accessibility_tree.py APPLICATION_NAME EXPECTED_WINDOW...
-   EXPECTED_WINDOW is "title=role", e.g. "Pathwarden=frame".
+Usage: accessibility_tree.py APPLICATION_NAME EXPECTED...
+   EXPECTED is "title=role", e.g. "Pathwarden=frame", or "title=role~text": a showing window of
+   that title and role holds a node whose name has a line that is exactly the text (a path in
+   an alert, say).
 """
 import sys
 import time
@@ -50,6 +52,37 @@ def walk(node, depth, faults, lines, window):
             walk(child, depth + 1, faults, lines, window)
 
 
+def names_below(node):
+    """The names of `node` and of every node below it."""
+    try:
+        names = [node.name or ""]
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                names += names_below(child)
+        return names
+    except Exception:  # a node gone while it is read
+        return []
+
+
+def text_faults(app, title, role, text):
+    """Faults unless a showing window `title` of `role` holds a name with the line `text`."""
+    seen = []
+    for i in range(app.childCount):
+        window = app.getChildAtIndex(i)
+        if window is None or window.name != title:
+            continue
+        showing = window.getState().contains(pyatspi.STATE_SHOWING)
+        seen.append(f"{window.getRoleName()}{'' if showing else ' (hidden)'}")
+        if window.getRoleName() != role or not showing:
+            continue
+        for name in names_below(window):
+            if text in name.replace("\r", "\n").split("\n"):
+                return []
+        return [f"the {role} {title!r} has no text with the line {text!r}: {names_below(window)!r}"]
+    return [f"no showing {role} {title!r} among the windows so titled: {seen}"]
+
+
 def main(application, expected):
     app = find_application(application)
     if app is None:
@@ -68,6 +101,10 @@ def main(application, expected):
             walk(window, 0, faults, lines, window.name)
     for item in expected:
         title, role = item.split("=", 1)
+        if "~" in role:
+            role, text = role.split("~", 1)
+            faults += text_faults(app, title, role, text)
+            continue
         if title not in windows:
             faults.append(f"no window {title!r} among {sorted(windows)}")
         elif windows[title] != role:

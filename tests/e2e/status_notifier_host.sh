@@ -93,7 +93,7 @@ icon_is_whole_and_centred()
         fail "$(cat "$work/icon-check")"
 }
 
-# The item's menu, as a panel shows it: the four items of a tray program.
+# The item's menu, as a panel shows it: the items of a tray program.
 menu_lists_the_tray_items()
 {
     local service path layout
@@ -101,7 +101,8 @@ menu_lists_the_tray_items()
     layout=$(gdbus call --session --dest "$service" --object-path /MenuBar \
         --method com.canonical.dbusmenu.GetLayout 0 5 "['label']" 2>&1) || fail "no menu: $layout"
     local label
-    for label in "Show Pathwarden" "Start Watching" "Quit Pathwarden"; do
+    for label in "Show Pathwarden" "Start Watching" "Manage Rules..." "About Pathwarden" \
+        "Read the Pathwarden Guide" "Quit Pathwarden"; do
         case $layout in *"$label"*) ;; *) fail "the menu lacks \"$label\": $layout" ;; esac
     done
 }

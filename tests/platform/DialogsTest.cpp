@@ -1,11 +1,12 @@
+#include "platform/AlertMessageView.h"
 #include "platform/FileChooser.h"
 #include "platform/ModalTracker.h"
-#include "platform/PlainText.h"
 #include "platform/QtDialogs.h"
 #include "tests/doubles/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -17,7 +18,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -42,15 +46,14 @@ struct SeenBox {
     bool trackedAsModal = false;
     QWidget* parent = nullptr;
     QRect geometry;
-    Qt::TextFormat informativeFormat = Qt::AutoText;
-    int informativeLines = 0;
+    /// What the box's message view holds and how it laid it out.
+    QString shownMessage;
+    QStringList messageLines;
+    bool messageIsMarkup = true;
+    /// The box appeared without taking the keyboard, on top.
+    bool quiet = false;
+    bool onTop = false;
 };
-
-/// `text` without the invisible break opportunities a box puts into its message.
-QString withoutBreakOpportunities(QString text)
-{
-    return text.remove(QChar(0x200B));
-}
 
 /// Waits (bounded) for the next modal message box, records it and clicks the titled button.
 void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenBox& seen, int triesLeft = 500)
@@ -77,10 +80,14 @@ void answerNextBox(const ModalTracker& tracker, const QString& clickTitle, SeenB
         seen.trackedAsModal = tracker.isModalOpen();
         seen.parent = box->parentWidget();
         seen.geometry = box->geometry();
-        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
-            seen.informativeFormat = label->textFormat();
-            seen.informativeLines = label->height() / label->fontMetrics().lineSpacing();
+        if (const auto* view = box->findChild<AlertMessageView*>()) {
+            seen.shownMessage = view->text();
+            seen.messageLines = view->lines();
+            seen.messageIsMarkup = view->acceptRichText();
         }
+        seen.quiet = box->testAttribute(Qt::WA_ShowWithoutActivating) && box->windowHandle() &&
+                     box->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+        seen.onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         for (QAbstractButton* button : buttons) {
             if (button->text() == clickTitle) {
                 button->click();
@@ -102,8 +109,13 @@ private slots:
     void alertButtonsAndResults();
     void realBoxes_data();
     void realBoxes();
-    void pathsInAnAlertAreNeverMarkupAndWrapAnywhere();
-    void wordsWrapWholeAndLongRunsAnywhere();
+    void pathsInAnAlertAreShownExactlyAndNeverAsMarkup();
+    void pathsWrapAfterFoldersAndKeepTheirExtension_data();
+    void pathsWrapAfterFoldersAndKeepTheirExtension();
+    void aPathSelectedAndCopiedIsThePath();
+    void eventAlertsOfferToSkipTheRestOnlyWhenAsked_data();
+    void eventAlertsOfferToSkipTheRestOnlyWhenAsked();
+    void boxesRaisedOnTheirOwnLeaveTheKeyboardUntilFocused();
     void anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray();
     void messageBoxRestoresActiveWindow();
     void messageBoxOpensOverTheActiveWindow_data();
@@ -245,12 +257,15 @@ void DialogsTest::realBoxes()
         QCOMPARE(int(seen.icon), icon);
     }
     QCOMPARE(seen.text, QStringLiteral("Title"));
-    QCOMPARE(withoutBreakOpportunities(seen.informativeText), message);
+    QCOMPARE(seen.informativeText, message);
+    QCOMPARE(seen.shownMessage, message);
     QVERIFY(seen.trackedAsModal);
+    // Opened by the user: it takes the keyboard as a dialog does.
+    QVERIFY(!seen.quiet);
     QVERIFY(!tracker.isModalOpen());
 }
 
-void DialogsTest::pathsInAnAlertAreNeverMarkupAndWrapAnywhere()
+void DialogsTest::pathsInAnAlertAreShownExactlyAndNeverAsMarkup()
 {
     ModalTracker tracker;
     QtDialogs dialogs(tracker, QStringLiteral("en-US"));
@@ -261,25 +276,65 @@ void DialogsTest::pathsInAnAlertAreNeverMarkupAndWrapAnywhere()
     answerNextBox(tracker, QStringLiteral("OK"), seen);
     dialogs.messageBox(QStringLiteral("Pathwarden Alert!"), message);
 
-    QCOMPARE(seen.informativeFormat, Qt::PlainText);
-    QCOMPARE(withoutBreakOpportunities(seen.informativeText), message);
-    // Wrapped on many lines within the screen, so the real extension is in sight.
-    QVERIFY2(seen.informativeLines >= 4, qPrintable(QString::number(seen.informativeLines)));
+    QCOMPARE(seen.shownMessage, message);
+    QVERIFY(!seen.messageIsMarkup);
+    // Wrapped on many lines within the screen, so the real extension is in sight; the lines hold
+    // the path's own characters and nothing else.
+    QVERIFY2(seen.messageLines.size() >= 6, qPrintable(seen.messageLines.join(u'|')));
+    QVERIFY(seen.messageLines.join(QString()).contains(path));
+    QVERIFY(!seen.messageLines.join(QString()).contains(QChar(0x200B)));
     QVERIFY(QApplication::primaryScreen()->availableGeometry().width() >= seen.geometry.width());
 }
 
-void DialogsTest::wordsWrapWholeAndLongRunsAnywhere()
+void DialogsTest::pathsWrapAfterFoldersAndKeepTheirExtension_data()
 {
-    const QChar breakHere(0x200B);
-    const QString prose = QStringLiteral("Stop the service first, for example with: systemctl --user stop pathwarden");
-    QCOMPARE(breakableAnywhere(prose), prose);
-    const QString path = QStringLiteral("/home/ann/.config/autostart/x.desktop");
-    const QString breakable = breakableAnywhere(QStringLiteral("created: ") + path);
-    QVERIFY(breakable.startsWith(QStringLiteral("created: /") + breakHere + u'h'));
-    QCOMPARE(breakable.count(breakHere), path.size() - 1);
-    // Never between the halves of a character outside the basic plane.
-    const QString emoji = QString(30, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80");
-    QCOMPARE(breakableAnywhere(emoji).right(2), emoji.right(2));
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<int>("nameLength");
+    // Normal names: the lines break after a "/" only.
+    QTest::newRow("deep folders") << QStringLiteral("/home/ann/.local/share/applications/org.example.Helper/launchers/")
+                                  << 6;
+    // One name wider than the line, its extension at every place a line could end.
+    for (int length = 30; length <= 70; ++length) {
+        QTest::newRow(qPrintable(QStringLiteral("a name of %1").arg(length))) << QStringLiteral("/home/ann/") << length;
+    }
+}
+
+void DialogsTest::pathsWrapAfterFoldersAndKeepTheirExtension()
+{
+    QFETCH(QString, folder);
+    QFETCH(int, nameLength);
+    const QString extension = QStringLiteral(".desktop");
+    const QString path = folder + QString(nameLength, u'h') + extension;
+    QWidget box;
+    const int width = box.fontMetrics().averageCharWidth() * 32;
+    AlertMessageView view(QStringLiteral("Autostart entry created!\n\r") + path, width, &box);
+
+    const QStringList lines = view.lines();
+    QCOMPARE(lines.mid(2).join(QString()), path);
+    QVERIFY(view.width() <= width);
+    const QString last = lines.last();
+    QVERIFY2(last.endsWith(extension) && last.size() > extension.size(), qPrintable(lines.join(u'|')));
+    if (nameLength < 10) {
+        for (const QString& line : lines.mid(2, lines.size() - 3)) {
+            QVERIFY2(line.endsWith(u'/'), qPrintable(lines.join(u'|')));
+        }
+    }
+}
+
+void DialogsTest::aPathSelectedAndCopiedIsThePath()
+{
+    const QString path = QStringLiteral("/home/ann/.config/autostart/") + QString(90, u'h') + QStringLiteral("\u00A0.desktop");
+    QWidget box;
+    box.show();
+    AlertMessageView view(QStringLiteral("Autostart entry created!\n\r") + path + u'\n', 300, &box);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    // A triple click on the path's first line selects its whole paragraph.
+    const QPoint onPath = view.cursorRect(QTextCursor(view.document()->findBlockByNumber(2))).center() + QPoint(4, 0);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, onPath);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, onPath);
+    view.copy();
+    QCOMPARE(QApplication::clipboard()->text(), path);
 }
 
 void DialogsTest::anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray()
@@ -305,12 +360,88 @@ void DialogsTest::anEventAlertBlocksNoOtherWindowAndCanBeClosedFromTheTray()
         // The tray menu's "Skip the Remaining Alerts".
         dialogs.closeEventAlert();
     });
-    dialogs.showEventAlert(QStringLiteral("Pathwarden Alert!"), QStringLiteral("Autostart entry created!\n\r/x\n"));
+    QCOMPARE(dialogs.showEventAlert(QStringLiteral("Pathwarden Alert!"),
+                                    QStringLiteral("Autostart entry created!\n\r/x\n"), true),
+             EventAlertAnswer::Ok);
     QVERIFY(seen.isNull() || !seen->isVisible());
     QVERIFY(withoutParent);
     QVERIFY(!blocksMainWindow);
     QVERIFY(tracked); // the program's flow still waits for it
     QVERIFY(!tracker.isModalOpen());
+}
+
+void DialogsTest::eventAlertsOfferToSkipTheRestOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("offerSkip");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QStringList>("leftToRight");
+    QTest::addColumn<int>("answer");
+    const int ok = static_cast<int>(EventAlertAnswer::Ok);
+    const int skip = static_cast<int>(EventAlertAnswer::SkipRemaining);
+    const QStringList both{"Skip the Remaining Alerts", "OK"};
+    QTest::newRow("nothing left: OK alone") << false << "OK" << QStringList{"OK"} << ok;
+    QTest::newRow("records left, OK") << true << "OK" << both << ok;
+    QTest::newRow("records left, skip") << true << "Skip the Remaining Alerts" << both << skip;
+}
+
+void DialogsTest::eventAlertsOfferToSkipTheRestOnlyWhenAsked()
+{
+    QFETCH(bool, offerSkip);
+    QFETCH(QString, click);
+    QFETCH(QStringList, leftToRight);
+    QFETCH(int, answer);
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en-US"));
+    SeenBox seen;
+    answerNextBox(tracker, click, seen);
+
+    const EventAlertAnswer answered = dialogs.showEventAlert(
+        QStringLiteral("Pathwarden Alert!"), QStringLiteral("Autostart entry created!\n\r/x.desktop\n"), offerSkip);
+
+    QCOMPARE(static_cast<int>(answered), answer);
+    QCOMPARE(seen.titlesLeftToRight, leftToRight);
+    QCOMPARE(seen.defaultTitle, QStringLiteral("OK"));
+    QVERIFY(seen.quiet);
+    QVERIFY(seen.onTop);
+}
+
+void DialogsTest::boxesRaisedOnTheirOwnLeaveTheKeyboardUntilFocused()
+{
+    QWidget typing;
+    typing.show();
+    typing.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &typing);
+    ModalTracker tracker;
+    QtDialogs dialogs(tracker, QStringLiteral("en-US"));
+    QVERIFY(!dialogs.focusWaitingBox());
+
+    // Qt's offscreen platform activates every window it shows; whether the window manager gives
+    // the box the keyboard is for the end-to-end test under openbox. Here: what the box asks for.
+    QPointer<QMessageBox> box;
+    bool refusedFocus = false;
+    bool focusable = false;
+    bool activated = false;
+    QTimer::singleShot(50, [&] {
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        refusedFocus = box && box->testAttribute(Qt::WA_ShowWithoutActivating) &&
+                       box->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus) && !box->parentWidget();
+        // The user comes to it from the tray.
+        dialogs.focusWaitingBox();
+        focusable = box && !box->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus);
+        QTimer::singleShot(0, [&] {
+            activated = QApplication::activeWindow() == box;
+            if (box) {
+                box->buttons().front()->click();
+            }
+        });
+    });
+    dialogs.messageBox(QStringLiteral("Error!"), QStringLiteral("The specified program was not found: /x\n"),
+                       MessageBoxFlag::StopIcon, DialogCause::OnItsOwn);
+
+    QVERIFY(refusedFocus);
+    QVERIFY(focusable);
+    QVERIFY(activated);
+    QVERIFY(!dialogs.focusWaitingBox()); // nothing waits any more
 }
 
 void DialogsTest::messageBoxRestoresActiveWindow()

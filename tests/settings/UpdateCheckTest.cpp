@@ -293,25 +293,26 @@ private slots:
         program.dialogs.queueAnswer(AlertButton::First);
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpdateAvailable));
         std::vector<ShownDialog> shown = program.shown();
-        QCOMPARE(shown.size(), 2u);
-        QCOMPARE(shown[0].kind, ShownDialog::Kind::ActivateSelf);
-        QCOMPARE(shown[1].title, QStringLiteral("A new version is available!"));
-        QCOMPARE(shown[1].text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") + ownVersion() +
+        // The answer appears on its own, on top, leaving the keyboard where the user types.
+        QCOMPARE(shown.size(), 1u);
+        QCOMPARE(shown[0].cause, DialogCause::OnItsOwn);
+        QCOMPARE(shown[0].title, QStringLiteral("A new version is available!"));
+        QCOMPARE(shown[0].text, QStringLiteral("The latest Pathwarden is 1.02\nYou have version ") + ownVersion() +
                                     QStringLiteral("\n\rFaster start-up.\nFixes the log file on external disks.\n\n"));
-        QCOMPARE(shown[1].buttonsRightToLeft,
+        QCOMPARE(shown[0].buttonsRightToLeft,
                  (std::vector<DialogButton>{{QStringLiteral("No Thanks!"), 2}, {QStringLiteral("Download Now"), 1}}));
-        QCOMPARE(shown[1].defaultResult, 1);
+        QCOMPARE(shown[0].defaultResult, 1);
         QCOMPARE(program.sounds.calls, QStringList{QStringLiteral("message sound")});
         QCOMPARE(program.launcher.opened,
                  QList<QUrl>{QUrl(QStringLiteral("https://pathwarden.example.org/download/"))});
 
         QCOMPARE(program.checkForUpdates(), idNumber(CustomEvent::UpToDate));
         shown = program.shown();
-        QCOMPARE(shown.size(), 4u);
-        QCOMPARE(shown[2].kind, ShownDialog::Kind::ActivateSelf);
-        QCOMPARE(shown[3].title, QStringLiteral("Pathwarden"));
-        QCOMPARE(shown[3].text, QStringLiteral("You have the latest version ") + ownVersion() + QStringLiteral("!\n"));
-        QCOMPARE(shown[3].buttonsRightToLeft, (std::vector<DialogButton>{{QStringLiteral("Ok"), 1}}));
+        QCOMPARE(shown.size(), 2u);
+        QCOMPARE(shown[1].cause, DialogCause::OnItsOwn);
+        QCOMPARE(shown[1].title, QStringLiteral("Pathwarden"));
+        QCOMPARE(shown[1].text, QStringLiteral("You have the latest version ") + ownVersion() + QStringLiteral("!\n"));
+        QCOMPARE(shown[1].buttonsRightToLeft, (std::vector<DialogButton>{{QStringLiteral("Ok"), 1}}));
         QCOMPARE(program.launcher.opened.size(), 1);
     }
 

@@ -224,6 +224,24 @@ private slots:
         QVERIFY(!program.window().isVisible());
     }
 
+    void aTrayClickGivesTheKeyboardToAWaitingBoxFirst()
+    {
+        MainProgram program;
+        program.start();
+        StatusItem& tray = program.controller->statusItem();
+        // A box raised by an event waits: the click goes to it, and the window stays as it is.
+        program.dialogs.setBoxWaiting(true);
+        tray.onActivated(QSystemTrayIcon::Trigger);
+        QCOMPARE(program.dialogs.waitingBoxFocused(), 1);
+        QVERIFY(program.state.events.isEmpty());
+        // With none waiting, a click is the status-item event (once past the double-click
+        // interval of the click before: clicks within it are ignored).
+        program.dialogs.setBoxWaiting(false);
+        QTRY_VERIFY_WITH_TIMEOUT((tray.onActivated(QSystemTrayIcon::Trigger), !program.state.events.isEmpty()), 10000);
+        QCOMPARE(program.dialogs.waitingBoxFocused(), 2);
+        QCOMPARE(program.state.events.waitForEvent(std::chrono::milliseconds(0))->kind, ProgramEventKind::StatusItemClick);
+    }
+
     void shortcutsBecomeMenuEvents()
     {
         MainProgram program;
@@ -326,8 +344,38 @@ private slots:
         tray(TrayAction::HideWindow);
         QVERIFY(!program.window().isVisible());
         QVERIFY(!program.controller->trayMenuState().showingAlerts);
+        // About and the guide, as the Options menu gives them.
+        program.dialogs.queueAnswer(AlertButton::Second);
+        tray(TrayAction::About);
+        QCOMPARE(program.dialogs.shown().back().title, aboutTitle());
+        QCOMPARE(program.dialogs.shown().back().cause, DialogCause::UserAction);
+        tray(TrayAction::ReadGuide);
+        QCOMPARE(program.launcher.opened, QList<QUrl>{QUrl(QString::fromLatin1(WebPage::Guide))});
+        // The rules window comes over the main window, shown first; its loop takes its close
+        // (queued here beforehand) and it returns.
+        program.state.events.post({.kind = ProgramEventKind::WindowClose, .windowId = WindowId::Rules});
+        tray(TrayAction::ManageRules);
+        QVERIFY(program.window().isVisible());
+        tray(TrayAction::HideWindow);
         tray(TrayAction::Quit);
         QVERIFY(program.state.quitRequested);
+    }
+
+    void theWindowManagersCloseButtonHidesTheWindowThroughTheLoop()
+    {
+        MainProgram program;
+        program.start();
+        program.controller->dispatch({.kind = ProgramEventKind::StatusItemClick});
+        QVERIFY(program.window().isVisible());
+        // As openbox's close button asks.
+        QVERIFY(!program.window().close());
+        QVERIFY(program.window().isVisible()); // not closed: hidden by the loop, as Ctrl+W hides it
+        const ProgramEvent event = *program.state.events.waitForEvent(std::chrono::milliseconds(0));
+        QCOMPARE(event.kind, ProgramEventKind::Menu);
+        QCOMPARE(event.idAs<MenuId>(), MenuId::HideWindow);
+        program.controller->dispatch(event);
+        QVERIFY(!program.window().isVisible());
+        QVERIFY(program.state.mainWindowHidden);
     }
 
     /// The main window asks for no buttons; minimised all the same, it is hidden, and one tray

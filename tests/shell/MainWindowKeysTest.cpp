@@ -130,6 +130,57 @@ private slots:
         QCOMPARE(copy->idAs<MainControl>(), MainControl::Events);
     }
 
+    void movesStartAtTheRealEndsAfterTheListIsFilledAgain_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("toLast");
+        QTest::newRow("End") << int(Qt::Key_End) << true;
+        QTest::newRow("Up") << int(Qt::Key_Up) << true;
+        QTest::newRow("Page Up") << int(Qt::Key_PageUp) << true;
+        QTest::newRow("Home") << int(Qt::Key_Home) << false;
+        QTest::newRow("Down") << int(Qt::Key_Down) << false;
+    }
+
+    void movesStartAtTheRealEndsAfterTheListIsFilledAgain()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, toLast);
+        ShownProgram program;
+        auto* paths = static_cast<QTreeWidget*>(program.window().control(MainControl::WatchPaths));
+        // Filled again, as after Default Watch Paths: no row is current, none selected.
+        program.window().refillWatchPathView(program.state.engine.watchPaths());
+        QTest::keyClick(&program.window(), Qt::Key_W, Qt::AltModifier);
+        QVERIFY(paths->hasFocus());
+        program.drain();
+        // Delete acts on nothing while the user has chosen no row: the home folder stays.
+        QTest::keyClick(paths, Qt::Key_Delete);
+        QVERIFY(!program.next().has_value());
+
+        QTest::keyClick(paths, Qt::Key(key));
+        const int expected = toLast ? paths->topLevelItemCount() - 1 : 0;
+        QCOMPARE(paths->indexOfTopLevelItem(paths->currentItem()), expected);
+        QCOMPARE(program.window().selectedWatchPath(), program.state.engine.watchPaths().at(expected));
+    }
+
+    void aViewScrolledUpKeepsItsRowsWhenTheOldestDropOut()
+    {
+        ShownProgram program;
+        program.click(MainControl::Start);
+        auto* events = static_cast<QTreeView*>(program.window().control(MainControl::Events));
+        for (int i = 0; i < MaxEventRows; ++i) {
+            program.state.eventList.appendEventLine(QStringLiteral("2025-09-01 14:03:07 | Created | /tmp/%1").arg(i));
+        }
+        events->scrollTo(events->model()->index(5000, 0), QAbstractItemView::PositionAtTop);
+        QTRY_COMPARE(events->indexAt(QPoint(5, 5)).row(), 5000);
+        const QString read = events->indexAt(QPoint(5, 5)).data().toString();
+
+        for (int i = 0; i < 3; ++i) {
+            program.state.eventList.appendEventLine(QStringLiteral("2025-09-01 14:03:08 | Created | /tmp/late-%1").arg(i));
+        }
+        QCOMPARE(program.state.eventList.rowCount(), MaxEventRows);
+        QTRY_COMPARE(events->indexAt(QPoint(5, 5)).data().toString(), read);
+    }
+
     void theSpinnerStaysClearOfTheStatusText()
     {
         ShownProgram program;

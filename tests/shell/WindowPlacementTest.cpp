@@ -39,3 +39,35 @@ TEST(WindowPlacement, DropsBelowThePanelCentredOnThePointer)
         EXPECT_EQ(placeMainWindow(c.screens, c.pointer, 24), QPoint(c.x, 24)) << c.name;
     }
 }
+
+TEST(WindowPlacement, BesideAnXEmbedTrayIconOnTheEdgeOfItsPanel)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize frame(582, 560);
+    const struct {
+        const char* name;
+        QRect available;
+        QRect icon;
+        PanelEdge edge;
+        QPoint place;
+    } cases[] = {
+        // trayer along the bottom, its icon in the corner: above the panel, against the right edge.
+        {"bottom right", {0, 0, 1600, 970}, {1577, 973, 22, 22}, PanelEdge::Bottom, {1018, 410}},
+        {"bottom, no reserved strip", {}, {1577, 973, 22, 22}, PanelEdge::Bottom, {1018, 408}},
+        {"bottom middle", {0, 0, 1600, 970}, {789, 973, 22, 22}, PanelEdge::Bottom, {508, 410}},
+        {"bottom left", {0, 0, 1600, 970}, {3, 973, 22, 22}, PanelEdge::Bottom, {0, 410}},
+        {"left, near the top", {30, 0, 1570, 1000}, {3, 10, 22, 22}, PanelEdge::Left, {30, 0}},
+        {"right, near the bottom", {0, 0, 1570, 1000}, {1575, 900, 22, 22}, PanelEdge::Right, {988, 440}},
+        {"right, no reserved strip", {}, {1575, 500, 22, 22}, PanelEdge::Right, {990, 230}},
+        {"top right", {0, 30, 1600, 970}, {1577, 3, 22, 22}, PanelEdge::Top, {1018, 30}},
+        {"top right, no reserved strip", {}, {1577, 3, 22, 22}, PanelEdge::Top, {1018, 28}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(panelEdgeOf(screen, c.available.isValid() ? c.available : screen, c.icon), c.edge) << c.name;
+        const QPoint place = placeBesideTrayIcon(screen, c.available, c.icon, frame);
+        EXPECT_EQ(place, c.place) << c.name;
+        EXPECT_TRUE(screen.contains(QRect(place, frame))) << c.name;
+    }
+    // A screen smaller than the window: its top-left corner, never off to the left or above.
+    EXPECT_EQ(placeBesideTrayIcon({0, 0, 500, 400}, {}, {470, 370, 22, 22}, frame), QPoint(0, 0));
+}
