@@ -83,7 +83,7 @@ struct Storm {
                          createdRule({}, QStringLiteral("Log Event"))};
     RuleMatcher matcher;
     FileEventHandler handler{rules, matcher, runner};
-    EventClassifier classifier{clock, {}};
+    EventClassifier classifier{clock};
     QuietView view;
     WatchPathList paths{QStringLiteral("/watched/")};
     HandedSource* source = nullptr;
