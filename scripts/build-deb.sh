@@ -34,7 +34,7 @@ mkdir "$copy"
         tar --exclude=./.git --exclude='./build*' --exclude='./obj-*' -cf - . | tar -xf - -C "$copy"
     fi
     echo "== dpkg-buildpackage -b"
-    rm -f "$build"/pathwarden_*.deb "$build"/pathwarden-dbgsym_*.ddeb
+    rm -f "$build"/pathwarden_*.deb "$build"/pathwarden-dbgsym_*
     # The package goes beside the copy: dpkg-genchanges looks for it there.
     (cd "$copy" && PATHWARDEN_DEB_DIR=$build dpkg-buildpackage -b --no-sign --jobs=auto)
 } >&2 || {

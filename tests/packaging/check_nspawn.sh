@@ -6,6 +6,8 @@
 # and Debian's mirror; skips with a message where the machine refuses one of them.
 # Usage: check_nspawn.sh PACKAGE_DIR
 #   PATHWARDEN_KEEP_ROOT=1 leaves the container's root in place (and mounted) for a look.
+#   PATHWARDEN_NSPAWN_BASE=DIR copies a root made before by the same debootstrap command instead
+#   of making one, for quicker runs by hand.
 set -euo pipefail
 package_dir=$1
 started=$SECONDS
@@ -61,7 +63,10 @@ cleanup() {
         kill "$nspawn_pid" 2>/dev/null || true
         wait "$nspawn_pid" 2>/dev/null || true
     fi
-    for cgroup in "${cgroups[@]}"; do rmdir "$cgroup" 2>/dev/null || true; done
+    # The container's systemd made cgroups below ours: the deepest go first.
+    for cgroup in "${cgroups[@]}"; do
+        [ -d "$cgroup" ] && find "$cgroup" -depth -type d -exec rmdir {} + 2>/dev/null || true
+    done
     if [ -n "${PATHWARDEN_KEEP_ROOT:-}" ]; then
         echo "root kept in $root"
         return
@@ -76,17 +81,24 @@ mount -t tmpfs -o size=6G,mode=0755 tmpfs "$work" || skip "mounting a tmpfs is n
 mounted=yes
 mkdir "$root"
 
-echo "== debootstrap bookworm from $mirror"
-if ! debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus,libpam-systemd,systemd-journal-remote \
-    bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1; then
-    tail -20 "$work/debootstrap.log"
-    if grep -qiE "Failed getting release file|Temporary failure resolving|Could not resolve|Couldn't download|Connection refused|Network is unreachable" \
-        "$work/debootstrap.log"; then
-        skip "Debian's mirror $mirror cannot be reached"
+if [ -n "${PATHWARDEN_NSPAWN_BASE:-}" ]; then
+    echo "== copying the root $PATHWARDEN_NSPAWN_BASE"
+    cp -a "$PATHWARDEN_NSPAWN_BASE/." "$root/"
+else
+    # dbus-user-session comes with libpam-systemd's recommendations on a Debian 12 system: users
+    # who are logged in, or linger, have their bus from the start.
+    echo "== debootstrap bookworm from $mirror"
+    if ! debootstrap --variant=minbase --include=systemd,systemd-sysv,dbus,libpam-systemd,dbus-user-session,systemd-journal-remote \
+        bookworm "$root" "$mirror" >"$work/debootstrap.log" 2>&1; then
+        tail -20 "$work/debootstrap.log"
+        if grep -qiE "Failed getting release file|Temporary failure resolving|Could not resolve|Couldn't download|Connection refused|Network is unreachable" \
+            "$work/debootstrap.log"; then
+            skip "Debian's mirror $mirror cannot be reached"
+        fi
+        fail "debootstrap failed"
     fi
-    fail "debootstrap failed"
 fi
-echo "debootstrap: done ($(since))"
+echo "root made ($(since))"
 
 # What the checks inside need: the package, the same package repacked with a higher version for
 # the upgrade, and the checks themselves.

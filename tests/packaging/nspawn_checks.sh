@@ -26,6 +26,12 @@ wait_for() {
         sleep 0.2
     done
 }
+# more_than N COMMAND...: COMMAND, run anew at each call, prints a number above N.
+more_than() {
+    local n=$1
+    shift
+    [ "$("$@")" -gt "$n" ]
+}
 as_user() {
     local user=$1
     shift
@@ -39,12 +45,26 @@ user_ctl() {
 property() { systemctl show -p "$2" --value "$1"; }
 user_property() { user_ctl "$1" show -p "$3" --value "$2"; }
 # journal_has MATCH...: an entry with every FIELD=VALUE exists, in the system's or a user's journal.
-journal_has() { journalctl --no-pager -q -o cat "$@" | grep -q .; }
-journal_count() { journalctl --no-pager -q -o cat "$@" | wc -l; }
+# journalctl ends with status 1 when --grep matches nothing.
+journal_lines() { journalctl --no-pager -q -o cat "$@" 2>/dev/null || true; }
+journal_has() { [ -n "$(journal_lines "$@")" ]; }
+journal_count() {
+    local lines
+    lines=$(journal_lines "$@")
+    if [ -n "$lines" ]; then wc -l <<<"$lines"; else echo 0; fi
+}
 # origin_of PATH UID: the origin fields of the entry for PATH written by the service of UID, one
 # per line; the fields are numbered where several processes are named.
 origin_of() {
-    journalctl --no-pager -q -o export "PATHWARDEN_PATH=$1" "_UID=$2" | grep -aE '^PATHWARDEN_(ORIGIN[0-9]*_)?(PID|EXE|UID|ORIGIN_UID)='
+    local entry
+    entry=$(journalctl --no-pager -q -o export "PATHWARDEN_PATH=$1" "_UID=$2" 2>/dev/null | tr -d '\0') || true
+    grep -aE '^PATHWARDEN_(ORIGIN[0-9]*_)?(PID|EXE|CMDLINE|UID|ORIGIN_UID)=' <<<"$entry" || true
+}
+# has_origin PATH UID PATTERN: the origin fields of that entry have a line matching PATTERN whole.
+has_origin() {
+    local fields
+    fields=$(origin_of "$1" "$2")
+    grep -qxE "$3" <<<"$fields"
 }
 # Processes of the package, whatever their state: by the name the kernel keeps.
 package_processes() { grep -lE '^pathwarden' /proc/[0-9]*/comm 2>/dev/null | sed 's#/proc/\([0-9]*\)/comm#\1#'; }
@@ -115,7 +135,7 @@ write_lists pwwatch /var/lib/pwwatch /var/lib/pwwatch/watched "$(rule_created /v
 user_ctl alice enable --now pathwarden.service
 systemctl enable --now pathwarden@bob.service pathwarden@pwwatch.service
 for uid in "$alice" "$bob" "$pwwatch"; do
-    wait_for 60 "the service of uid $uid did not say that it watches" test "$(watching_count "$uid")" -ge 1
+    wait_for 60 "the service of uid $uid did not say that it watches" more_than 0 watching_count "$uid"
 done
 as_user alice touch /srv/shared/by-alice
 as_user bob touch /home/bob/watched/by-bob
@@ -131,7 +151,7 @@ write_lists pwwatch /var/lib/pwwatch /var/lib/pwwatch/watched "$(rule_created /v
     "/var/lib/pwwatch/watched/*|Deleted||||Log Event|"
 systemctl reload pathwarden@pwwatch.service
 wait_for 30 "pathwarden@pwwatch did not read its lists again" \
-    test "$(journal_count -t pathwarden "_UID=$pwwatch" --grep='read again')" -gt "$reloads_before"
+    more_than "$reloads_before" journal_count -t pathwarden "_UID=$pwwatch" --grep='read again'
 as_user pwwatch rm /var/lib/pwwatch/watched/by-pwwatch
 wait_for 30 "the new Deleted rule did not match after the reload" \
     journal_has -t pathwarden "_UID=$pwwatch" PATHWARDEN_KIND=Deleted PATHWARDEN_PATH=/var/lib/pwwatch/watched/by-pwwatch
@@ -147,7 +167,7 @@ restarted() {
     [ "$pid" != 0 ] && [ "$pid" != "$killed" ] && [ "$(systemctl is-active pathwarden@pwwatch.service)" = active ]
 }
 wait_for 90 "pathwarden@pwwatch was not restarted after kill -9" restarted
-wait_for 60 "the restarted pathwarden@pwwatch did not watch" test "$(watching_count "$pwwatch")" -gt "$watching_before"
+wait_for 60 "the restarted pathwarden@pwwatch did not watch" more_than "$watching_before" watching_count "$pwwatch"
 as_user pwwatch touch /var/lib/pwwatch/watched/after-kill
 wait_for 30 "the restarted pathwarden@pwwatch did not report after-kill" \
     reported /var/lib/pwwatch/watched/after-kill "$pwwatch"
@@ -170,17 +190,25 @@ named_by_touch() {
         sleep 0.2
     done
     # The report of the helper may come a moment after the event: one entry per event.
-    origin_of "$path" "$alice" | grep -qxE 'PATHWARDEN_(ORIGIN[0-9]*_)?EXE=/usr/bin/touch' && last_path=$path
+    has_origin "$path" "$alice" 'PATHWARDEN_(ORIGIN[0-9]*_)?EXE=/usr/bin/touch' && last_path=$path
 }
 wait_for 120 "alice's own write was never named by its program (/usr/bin/touch)" named_by_touch alice own
 ok "alice's own write names its program, with pidfds"
-# Another user's write into the same folder: the uid only.
-other_path=/srv/shared/by-bob-for-alice
-as_user bob touch "$other_path"
-wait_for 30 "alice's service did not report bob's write" reported "$other_path" "$alice"
-carries_uid() { origin_of "$1" "$alice" | grep -qxE "PATHWARDEN_ORIGIN[0-9]*_UID=$2"; }
-wait_for 30 "bob's write does not carry bob's uid" carries_uid "$other_path" "$bob"
-if origin_of "$other_path" "$alice" | grep -aE '^PATHWARDEN_(ORIGIN[0-9]*_)?(EXE|CMDLINE)=.'; then
+# Another user's write into the same folder: the uid only, never the program.
+carries_uid() { has_origin "$1" "$alice" "PATHWARDEN_ORIGIN[0-9]*_UID=$2"; }
+given_by_uid() {
+    attempt=$((attempt + 1))
+    last_path=/srv/shared/by-bob-$attempt
+    as_user bob touch "$last_path"
+    local end=$((SECONDS + 10))
+    until reported "$last_path" "$alice"; do
+        [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.2
+    done
+    carries_uid "$last_path" "$bob"
+}
+wait_for 60 "bob's write into alice's folder never carried bob's uid" given_by_uid
+if has_origin "$last_path" "$alice" 'PATHWARDEN_(ORIGIN[0-9]*_)?(EXE|CMDLINE)=.+'; then
     fail "alice was told which program bob ran"
 fi
 ok "bob's write into alice's folder is given by uid only"
@@ -289,7 +317,7 @@ systemctl stop systemd-journal-remote.socket systemd-journal-remote.service
 restarts=$(property systemd-journal-upload.service NRestarts)
 logger -t fleetcheck during-the-outage
 wait_for 120 "the uploader did not notice the collector's stop" \
-    test "$(property systemd-journal-upload.service NRestarts)" -gt "$restarts"
+    more_than "$restarts" property systemd-journal-upload.service NRestarts
 systemctl start systemd-journal-remote.socket
 logger -t fleetcheck after-the-outage
 wait_for 120 "the entry written during the outage never arrived" collected during-the-outage
