@@ -144,13 +144,15 @@ if [ "$with_origin" = yes ]; then
 fi
 
 # No line of a page ends in a lone "(" with a hyphen, at any width a terminal may have: a word
-# glued to its parenthesis must not be hyphenated after it.
-if command -v man >/dev/null; then
-    pages=("$prefix/share/man/man1/pathwarden.1.gz")
-    [ "$with_origin" = no ] || pages+=("$prefix/share/man/man8/pathwarden-origin.8.gz")
+# glued to its parenthesis must not be hyphenated after it. groff formats as man does, at the
+# line length man gives it for each width.
+if command -v groff >/dev/null; then
+    pages=("$work/pathwarden.1")
+    [ "$with_origin" = no ] || pages+=("$work/pathwarden-origin.8")
     for page in "${pages[@]}"; do
         for width in $(seq 60 100); do
-            if LC_ALL=C.UTF-8 MANWIDTH=$width man -E UTF-8 -l "$page" 2>/dev/null | grep -n '(‐$\|(-$'; then
+            if LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL="${width}n" -rLT="${width}n" "$page" 2>/dev/null |
+                grep -n '(‐$\|(-$'; then
                 fail "$(basename "$page") breaks a line after \"(\" at width $width"
             fi
         done
