@@ -1,8 +1,10 @@
-# Installing and packaging. The layout is fixed relative to the program, since it finds its
-# icons and sounds at <exe>/../share/pathwarden/: bin/pathwarden, share/pathwarden/, plus the
-# desktop entry and the application icon for menus, the service's systemd units, the manual page
-# and the package's copyright and changelog; and the optional helper sbin/pathwarden-origin with
-# its units and manual page. The program and its resources install from shell/ and resources/.
+# Installing. The layout is fixed relative to the program, since it finds its icons and sounds at
+# <exe>/../share/pathwarden/: bin/pathwarden, share/pathwarden/, plus the desktop entry and the
+# application icon for menus, the service's systemd units and their presets, the manual page; and
+# the optional helper sbin/pathwarden-origin with its units and manual page. The program and its
+# resources install from shell/ and resources/. The Debian package is made from this install by
+# debian/ (scripts/build-deb.sh), which adds the copyright, the changelog and the maintainer
+# scripts.
 
 set(pathwarden_desktop_files ${PROJECT_SOURCE_DIR}/resources/desktop/${PATHWARDEN_APPLICATION_ID})
 install(FILES ${pathwarden_desktop_files}.desktop DESTINATION share/applications)
@@ -13,27 +15,52 @@ foreach(size IN ITEMS 48 256)
             RENAME ${PATHWARDEN_APPLICATION_ID}.png)
 endforeach()
 
-# The systemd units run the program by its installed path, which is known only when installing:
-# cpack installs for /usr into a staging DESTDIR, `cmake --install --prefix P` for P. So they
-# are written then, and added to the install manifest like every other installed file.
-install(CODE "set(pathwarden_units_source \"${PROJECT_SOURCE_DIR}/resources/systemd\")")
+# Where the system units and their presets go. Debian 12's dh_installsystemd finds system units
+# only in /lib/systemd/system, so the package's build sets /lib/systemd/system; an install into a
+# prefix keeps them under it. User units and their presets go under the prefix either way.
+set(PATHWARDEN_SYSTEM_UNIT_DIR "" CACHE STRING
+    "Folder of the system units (empty: <prefix>/lib/systemd/system)")
+
+# The systemd units run the program by its installed path, which is known only when installing
+# (`cmake --install --prefix P`, or the package's install into a staging DESTDIR for /usr). So
+# they are written then, and added to the install manifest like every other installed file.
+# pathwarden_write_units(ENTRY...) writes each "unit|source|folder" entry; @PATHWARDEN_BINDIR@
+# and @PATHWARDEN_SBINDIR@ in a source become the installed program's folders.
+install(CODE "set(pathwarden_units_source \"${PROJECT_SOURCE_DIR}/resources/systemd\")
+              set(pathwarden_system_unit_dir \"${PATHWARDEN_SYSTEM_UNIT_DIR}\")")
 install(CODE [[
-    set(PATHWARDEN_BINDIR "${CMAKE_INSTALL_PREFIX}/bin")
-    foreach(unit_and_folder IN ITEMS "pathwarden.service|lib/systemd/user"
-                                     "pathwarden@.service|lib/systemd/system")
-        string(REPLACE "|" ";" unit_and_folder "${unit_and_folder}")
-        list(GET unit_and_folder 0 unit)
-        list(GET unit_and_folder 1 folder)
-        set(unit_file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}/${unit}")
-        message(STATUS "Installing: ${unit_file}")
-        configure_file("${pathwarden_units_source}/${unit}.in" "${unit_file}" @ONLY)
-        file(CHMOD "${unit_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-        list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit_file}")
-    endforeach()
+    if(NOT pathwarden_system_unit_dir)
+        set(pathwarden_system_unit_dir "${CMAKE_INSTALL_PREFIX}/lib/systemd/system")
+    endif()
+    set(pathwarden_user_unit_dir "${CMAKE_INSTALL_PREFIX}/lib/systemd/user")
+    function(pathwarden_write_units)
+        set(PATHWARDEN_BINDIR "${CMAKE_INSTALL_PREFIX}/bin")
+        set(PATHWARDEN_SBINDIR "${CMAKE_INSTALL_PREFIX}/sbin")
+        foreach(entry IN LISTS ARGN)
+            string(REPLACE "|" ";" entry "${entry}")
+            list(GET entry 0 unit)
+            list(GET entry 1 source)
+            list(GET entry 2 folder)
+            cmake_path(NORMAL_PATH folder)
+            set(unit_file "$ENV{DESTDIR}${folder}/${unit}")
+            message(STATUS "Installing: ${unit_file}")
+            configure_file("${pathwarden_units_source}/${source}" "${unit_file}" @ONLY)
+            file(CHMOD "${unit_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+            list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit_file}")
+        endforeach()
+        set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+    endfunction()
+    pathwarden_write_units(
+        "pathwarden.service|pathwarden.service.in|${pathwarden_user_unit_dir}"
+        "pathwarden@.service|pathwarden@.service.in|${pathwarden_system_unit_dir}"
+        # The presets keep the units off under `systemctl preset-all`, as the package installs
+        # them: each is for its administrator or user to enable.
+        "80-pathwarden.preset|system.preset|${pathwarden_system_unit_dir}/../system-preset"
+        "80-pathwarden.preset|user.preset|${pathwarden_user_unit_dir}/../user-preset")
 ]])
 
-# The manual page and the changelog, compressed as Debian ships them: -n leaves out the name and
-# time, so that the package's bytes do not change from one build to the next.
+# The manual pages, compressed as Debian ships them: -n leaves out the name and time, so that the
+# package's bytes do not change from one build to the next.
 find_program(PATHWARDEN_GZIP gzip REQUIRED)
 set(pathwarden_doc_dir ${CMAKE_BINARY_DIR}/package-doc)
 configure_file(${PROJECT_SOURCE_DIR}/resources/man/pathwarden.1 ${pathwarden_doc_dir}/pathwarden.1.in @ONLY)
@@ -43,13 +70,6 @@ add_custom_command(
     COMMAND ${PATHWARDEN_GZIP} -9nf ${pathwarden_doc_dir}/pathwarden.1
     DEPENDS ${pathwarden_doc_dir}/pathwarden.1.in
     COMMENT "Compressing the manual page"
-    VERBATIM)
-add_custom_command(
-    OUTPUT ${pathwarden_doc_dir}/changelog.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/resources/package/changelog ${pathwarden_doc_dir}/changelog
-    COMMAND ${PATHWARDEN_GZIP} -9nf ${pathwarden_doc_dir}/changelog
-    DEPENDS ${PROJECT_SOURCE_DIR}/resources/package/changelog
-    COMMENT "Compressing the changelog"
     VERBATIM)
 # The helper's manual page, and the description of its protocol where the source has one.
 configure_file(${PROJECT_SOURCE_DIR}/resources/man/pathwarden-origin.8 ${pathwarden_doc_dir}/pathwarden-origin.8.in
@@ -73,12 +93,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/docs/origin-protocol.md)
     set(pathwarden_origin_protocol ${pathwarden_doc_dir}/origin-protocol.md.gz)
 endif()
 add_custom_target(pathwarden_package_docs ALL
-                  DEPENDS ${pathwarden_doc_dir}/pathwarden.1.gz ${pathwarden_doc_dir}/changelog.gz
+                  DEPENDS ${pathwarden_doc_dir}/pathwarden.1.gz
                           ${pathwarden_doc_dir}/pathwarden-origin.8.gz ${pathwarden_origin_protocol})
 install(FILES ${pathwarden_doc_dir}/pathwarden.1.gz DESTINATION share/man/man1)
-# A package whose version has no Debian revision is a native one: its changelog is changelog.gz.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/package/copyright ${pathwarden_doc_dir}/changelog.gz
-        DESTINATION share/doc/pathwarden)
 
 # pathwarden-origin, the optional helper that names the process behind a file change, ships in
 # this package: it stays off until an administrator enables its socket, and a package of its own
@@ -97,52 +114,10 @@ function(pathwarden_install_origin)
         install(FILES ${pathwarden_origin_protocol} DESTINATION share/doc/pathwarden)
     endif()
     # Written when installing, as the other units are, for the path of the installed helper.
-    install(CODE "set(pathwarden_units_source \"${PROJECT_SOURCE_DIR}/resources/systemd\")")
     install(CODE [[
-        set(PATHWARDEN_SBINDIR "${CMAKE_INSTALL_PREFIX}/sbin")
-        foreach(unit_and_source IN ITEMS "pathwarden-origin.socket|pathwarden-origin.socket"
-                                         "pathwarden-origin.service|pathwarden-origin.service.in")
-            string(REPLACE "|" ";" unit_and_source "${unit_and_source}")
-            list(GET unit_and_source 0 unit)
-            list(GET unit_and_source 1 source)
-            set(unit_file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/systemd/system/${unit}")
-            message(STATUS "Installing: ${unit_file}")
-            configure_file("${pathwarden_units_source}/${source}" "${unit_file}" @ONLY)
-            file(CHMOD "${unit_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-            list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${unit_file}")
-        endforeach()
+        pathwarden_write_units(
+            "pathwarden-origin.socket|pathwarden-origin.socket|${pathwarden_system_unit_dir}"
+            "pathwarden-origin.service|pathwarden-origin.service.in|${pathwarden_system_unit_dir}")
     ]])
 endfunction()
 cmake_language(DEFER CALL pathwarden_install_origin)
-
-# `cpack` in the build folder makes pathwarden_<version>_<arch>.deb for /usr.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME pathwarden)
-set(CPACK_PACKAGE_VENDOR "Qelvo")
-set(CPACK_PACKAGE_CONTACT "Pathwarden maintainers <maintainers@pathwarden.example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Folder watcher in the system tray that acts on file events")
-# dpkg shows the description as it is, so its lines stay within 80 columns with the space that
-# CPack puts before each.
-set(CPACK_PACKAGE_DESCRIPTION
-    "Pathwarden watches your folders from the system tray. It turns file-system
-activity under the watched folders into events (created, deleted, renamed,
-moved to the Trash, changed owner, modified, volume mounted or unmounted),
-matches them against your rules and shows an alert, plays a sound, flashes
-the screen, writes a log line or opens an application. The tray program needs
-a desktop with a system tray (XEmbed or StatusNotifierItem).
-.
-Without a desktop, pathwarden --headless runs the same rules as a service and
-writes every match to the systemd journal; systemd units run it for a user's
-own login or for a dedicated account.")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://pathwarden.example.org/")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Library dependencies come from dpkg-shlibdeps; the platform and audio plugins that Qt loads at
-# run time come with the Qt libraries it finds.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "sound-theme-freedesktop")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator | trayer")
-include(CPack)

@@ -11,7 +11,7 @@ run_packages=(
     cmake ninja-build pkg-config g++ make
     qt6-base-dev qt6-multimedia-dev libpcre2-dev libcurl4-openssl-dev libsndfile1-dev
     libglib2.0-dev libxcb1-dev libsystemd-dev
-    # Debian's hardening flags for the package (scripts/build-deb.sh)
+    # Debian's build flags and dpkg-buildpackage for the package (scripts/build-deb.sh)
     dpkg-dev
     # run: Qt's X11 and Wayland platform plugins, and the system sounds
     qt6-qpa-plugins sound-theme-freedesktop
@@ -42,6 +42,8 @@ test_packages=(
     libglib2.0-bin
     # the package's check and the fleet test's journal upload and receiver
     lintian systemd-journal-remote
+    # the package built the Debian way, and booted into a fresh Debian 12 under systemd-nspawn
+    debhelper debootstrap systemd-container
 )
 
 case "$mode" in

@@ -47,14 +47,16 @@ if [ ${#missing_tools[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing_tools[@]}" </dev/null >/dev/null
 fi
 
-# Every tag is listed; an error fails. lintian's remark that it runs as root goes.
+# Every tag is listed, pedantic ones included; any tag not overridden with its reason fails.
+# lintian's remark that it runs as root goes.
 echo "== lintian"
-lintian_log=$(lintian --fail-on none --display-level '>=info' "$deb" 2>/dev/null) || fail "lintian did not run"
+lintian_log=$(lintian --fail-on none --pedantic --display-info --show-overrides "$deb" 2>/dev/null) ||
+    fail "lintian did not run"
 [ -z "$lintian_log" ] || echo "$lintian_log"
-if grep -q '^E:' <<<"$lintian_log"; then
-    fail "lintian reports errors"
+if grep -q '^[EWIP]:' <<<"$lintian_log"; then
+    fail "lintian reports tags that are not overridden"
 fi
-echo "lintian: no error"
+echo "lintian: every tag overridden with its reason"
 
 # The flags of dpkg-buildflags leave their marks in the program: relocations read-only and bound
 # at start (GNU_RELRO, BIND_NOW), position independence, the stack protector and fortified calls.
@@ -70,7 +72,10 @@ grep -q GNU_RELRO <<<"$program_headers" || fail "the program has no read-only re
 grep -q 'BIND_NOW' <<<"$dynamic" || fail "the program binds lazily (no -z now): build it with scripts/build-deb.sh"
 grep -q 'Flags:.*PIE' <<<"$dynamic" || fail "the program is not position independent"
 grep -q '__stack_chk_fail' <<<"$symbols" || fail "the program has no stack protector"
-fortified=$(grep -o '__[a-z_]*_chk' <<<"$symbols" | grep -v '^__stack_chk' | sort -u | tr '\n' ' ' || true)
+# What fortification leaves: the checked variants __*_chk, and __open_2, __openat_2 and the like,
+# which check the flags of open calls. A program whose only fortified calls are opens has no
+# __*_chk at all (lintian then says hardening-no-fortify-functions, overridden for that reason).
+fortified=$(grep -oE '__[a-z0-9_]+(_chk|_2)\b' <<<"$symbols" | grep -v '^__stack_chk' | sort -u | tr '\n' ' ' || true)
 [ -n "$fortified" ] || fail "the program calls no fortified function (-D_FORTIFY_SOURCE)"
 echo "hardening: relro, bind now, PIE, stack protector, fortified: $fortified"
 
@@ -131,7 +136,7 @@ echo "installed, with $(in_root dpkg-query -W -f='${Package}\n' | wc -l) package
 in_root test -x /usr/bin/pathwarden || fail "/usr/bin/pathwarden is missing"
 in_root test -s /usr/share/pathwarden/alert.aiff || fail "/usr/share/pathwarden/alert.aiff is missing"
 in_root test -s "/usr/share/applications/$app_id.desktop" || fail "the desktop entry $app_id.desktop is missing"
-for file in /usr/lib/systemd/user/pathwarden.service /usr/lib/systemd/system/pathwarden@.service; do
+for file in /usr/lib/systemd/user/pathwarden.service /lib/systemd/system/pathwarden@.service; do
     in_root grep -qxF 'ExecStart=/usr/bin/pathwarden --headless' "$file" || fail "$file does not run /usr/bin/pathwarden"
 done
 in_root test -s /usr/share/doc/pathwarden/copyright || fail "the copyright file is missing"

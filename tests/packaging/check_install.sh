@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a package would ship: the layout,
-# the desktop entry, the manual page, the copyright and changelog, and that the installed program
+# the desktop entry, the manual pages, the package's copyright file, and that the installed program
 # finds its resources beside it, writes its default files into a fresh HOME and quits cleanly on
 # SIGTERM; and the helper pathwarden-origin with its units and manual page where the build has
 # it. check_units.sh checks the systemd units themselves.
@@ -33,9 +33,9 @@ expected=(
     share/icons/hicolor/256x256/apps/com.qelvo.Pathwarden.png
     lib/systemd/user/pathwarden.service
     lib/systemd/system/pathwarden@.service
+    lib/systemd/system-preset/80-pathwarden.preset
+    lib/systemd/user-preset/80-pathwarden.preset
     share/man/man1/pathwarden.1.gz
-    share/doc/pathwarden/copyright
-    share/doc/pathwarden/changelog.gz
 )
 for file in "${expected[@]}"; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
@@ -86,9 +86,9 @@ else
     echo "desktop entry: desktop-file-validate is not installed, not validated"
 fi
 
-# The manual page and the changelog are compressed without a name or time (gzip -n), which
-# leaves the time field of the header zero.
-compressed=(share/man/man1/pathwarden.1.gz share/doc/pathwarden/changelog.gz)
+# The manual pages are compressed without a name or time (gzip -n), which leaves the time field
+# of the header zero.
+compressed=(share/man/man1/pathwarden.1.gz)
 if [ "$with_origin" = yes ]; then
     for file in "${origin_files[@]}"; do
         [[ "$file" != *.gz ]] || compressed+=("$file")
@@ -143,9 +143,26 @@ if [ "$with_origin" = yes ]; then
     done
 fi
 
-# The copyright file is machine-readable (DEP-5): its format first, and the text of every
-# license it names.
-copyright=$prefix/share/doc/pathwarden/copyright
+# No line of a page ends in a lone "(" with a hyphen, at any width a terminal may have: a word
+# glued to its parenthesis must not be hyphenated after it. groff formats as man does, at the
+# line length man gives it for each width.
+if command -v groff >/dev/null; then
+    pages=("$work/pathwarden.1")
+    [ "$with_origin" = no ] || pages+=("$work/pathwarden-origin.8")
+    for page in "${pages[@]}"; do
+        for width in $(seq 60 100); do
+            if LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL="${width}n" -rLT="${width}n" "$page" 2>/dev/null |
+                grep -n '(‐$\|(-$'; then
+                fail "$(basename "$page") breaks a line after \"(\" at width $width"
+            fi
+        done
+    done
+    echo "manual pages: no line ends in \"(-\" at widths 60 to 100"
+fi
+
+# The package's copyright file (debian/copyright) is machine-readable (DEP-5): its format first,
+# and the text of every license it names.
+copyright=$(dirname "$0")/../../debian/copyright
 [ "$(head -1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
     fail "the copyright file does not start with its Format line"
 while read -r license; do
@@ -153,7 +170,7 @@ while read -r license; do
     awk -v name="License: $license" '$0 == name { getline; if ($0 ~ /^ /) found = 1 } END { exit !found }' \
         "$copyright" || fail "the copyright file names the license $license without its text"
 done < <(sed -n 's/^License: //p' "$copyright" | sort -u)
-echo "manual page, copyright and changelog: in place"
+echo "manual pages in place; debian/copyright names the text of every license"
 
 # The installed program in a fresh HOME, without a display or a session bus.
 home=$work/home

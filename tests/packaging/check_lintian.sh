@@ -1,24 +1,24 @@
 #!/usr/bin/env bash
-# Makes the .deb from the test build with cpack, into a folder of its own so that the build
-# folder is left as it was, and checks it as Debian would: lintian reports no error, the
-# description fits in 80 columns, the changelog's latest entry is the package's version, and the
-# units in the package run /usr/bin/pathwarden; where the package has the helper
-# /usr/sbin/pathwarden-origin, lintian has no warning about it (such as a missing manual page) and
-# its service runs it.
-# Usage: check_lintian.sh BUILD_DIR
+# Checks the .deb that build_deb.sh made as Debian would: lintian, pedantic tags included, reports
+# no tag that is not overridden with its reason; the description fits in 80 columns; the
+# changelog's latest entry is the package's version; the units run the installed programs, the
+# system units lie where Debian 12's debhelper looks for them; and the maintainer scripts stop,
+# restart and forget the units that debhelper leaves alone.
+# Usage: check_lintian.sh PACKAGE_DIR
 set -euo pipefail
-build=$1
+package_dir=$1
 
 if ! command -v lintian >/dev/null; then
     echo "SKIP: lintian is not installed (package lintian)"
     exit 77
 fi
-for tool in cpack dpkg-deb dpkg-parsechangelog; do
-    command -v "$tool" >/dev/null || {
-        echo "SKIP: $tool is not installed"
-        exit 77
-    }
-done
+debs=("$package_dir"/pathwarden_*.deb)
+if [ ! -f "${debs[0]}" ]; then
+    echo "SKIP: no package in $package_dir (packaging_deb did not build one)"
+    exit 77
+fi
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,34 +28,25 @@ fail() {
     exit 1
 }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || {
-    cat "$work/cpack.log"
-    fail "cpack failed"
-}
-debs=("$work"/out/pathwarden_*.deb)
-[ -f "${debs[0]}" ] || {
-    cat "$work/cpack.log"
-    fail "cpack made no .deb"
-}
-deb=${debs[0]}
-echo "package: $(basename "$deb")"
-
-# Every tag is listed; an error fails. lintian says on standard error that it runs as root.
-lintian --fail-on none --display-level '>=info' "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || {
+# Overridden tags are shown as O: with their reasons. lintian says on standard error that it runs
+# as root.
+lintian --fail-on none --pedantic --display-info --show-overrides "$deb" >"$work/lintian.log" \
+    2>"$work/lintian.err" || {
     cat "$work/lintian.err"
     fail "lintian did not run"
 }
 cat "$work/lintian.log"
-if grep -q '^E:' "$work/lintian.log"; then
-    fail "lintian reports errors"
+if grep -q '^[EWIP]:' "$work/lintian.log"; then
+    fail "lintian reports tags that are not overridden"
 fi
-echo "lintian: no error"
+echo "lintian: every tag overridden with its reason"
 
 dpkg-deb --field "$deb" Description >"$work/description"
 long=$(awk 'length($0) > 80' "$work/description")
 [ -z "$long" ] || fail "description lines longer than 80 columns: $long"
 
 dpkg-deb -x "$deb" "$work/root"
+dpkg-deb -e "$deb" "$work/control"
 version=$(dpkg-deb --field "$deb" Version)
 gzip -dc "$work/root/usr/share/doc/pathwarden/changelog.gz" >"$work/changelog"
 changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
@@ -63,18 +54,42 @@ changelog_version=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
     fail "the changelog's latest entry is $changelog_version, the package's version $version"
 echo "description within 80 columns; changelog at version $version"
 
-for unit in usr/lib/systemd/user/pathwarden.service 'usr/lib/systemd/system/pathwarden@.service'; do
-    grep -qxF 'ExecStart=/usr/bin/pathwarden --headless' "$work/root/$unit" ||
-        fail "$unit does not run /usr/bin/pathwarden: $(grep '^ExecStart=' "$work/root/$unit")"
+# unit|line it must hold
+required=(
+    "usr/lib/systemd/user/pathwarden.service|ExecStart=/usr/bin/pathwarden --headless"
+    "lib/systemd/system/pathwarden@.service|ExecStart=/usr/bin/pathwarden --headless"
+    "lib/systemd/system/pathwarden-origin.service|ExecStart=/usr/sbin/pathwarden-origin"
+    "lib/systemd/system/pathwarden-origin.socket|ListenSequentialPacket=/run/pathwarden-origin.socket"
+    "lib/systemd/system-preset/80-pathwarden.preset|disable pathwarden-origin.socket"
+    "usr/lib/systemd/user-preset/80-pathwarden.preset|disable pathwarden.service"
+)
+for entry in "${required[@]}"; do
+    file=${entry%%|*}
+    line=${entry#*|}
+    [ -f "$work/root/$file" ] || fail "/$file is not in the package"
+    grep -qxF "$line" "$work/root/$file" || fail "/$file lacks the line: $line"
 done
-echo "units: ExecStart=/usr/bin/pathwarden --headless"
-
-if [ -e "$work/root/usr/sbin/pathwarden-origin" ]; then
-    if grep '^W: .*pathwarden-origin' "$work/lintian.log"; then
-        fail "lintian warns about the helper"
-    fi
-    unit=usr/lib/systemd/system/pathwarden-origin.service
-    grep -qxF 'ExecStart=/usr/sbin/pathwarden-origin' "$work/root/$unit" ||
-        fail "$unit does not run /usr/sbin/pathwarden-origin: $(grep '^ExecStart=' "$work/root/$unit")"
-    echo "helper: no lintian warning; ExecStart=/usr/sbin/pathwarden-origin"
+if find "$work/root/usr/lib/systemd/system" -name 'pathwarden*' 2>/dev/null | grep .; then
+    fail "system units under /usr/lib/systemd/system, where Debian 12's dh_installsystemd does not look"
 fi
+echo "units: in /lib/systemd/system and /usr/lib/systemd/user, running the installed programs"
+
+# script|what it must do, as a fixed string
+scripted=(
+    "postinst|deb-systemd-invoke --user restart pathwarden.service"
+    "postinst|deb-systemd-invoke try-restart 'pathwarden@*.service'"
+    "postinst|systemctl --system daemon-reload"
+    "postinst|deb-systemd-helper update-state 'pathwarden-origin.socket'"
+    "prerm|deb-systemd-invoke --user stop pathwarden.service"
+    "prerm|deb-systemd-invoke stop 'pathwarden@*.service'"
+    "prerm|deb-systemd-invoke stop 'pathwarden-origin.service' 'pathwarden-origin.socket'"
+    "postrm|deb-systemd-helper purge 'pathwarden-origin.service' 'pathwarden-origin.socket'"
+    "postrm|deb-systemd-helper --user purge 'pathwarden.service'"
+)
+for entry in "${scripted[@]}"; do
+    script=${entry%%|*}
+    text=${entry#*|}
+    [ -f "$work/control/$script" ] || fail "the package has no $script"
+    grep -qF -- "$text" "$work/control/$script" || fail "$script lacks: $text"
+done
+echo "maintainer scripts: stop on remove, restart on upgrade, forget on purge"

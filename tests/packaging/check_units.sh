@@ -38,6 +38,11 @@ required=(
     "$system_unit|User=%i"
     "$system_unit|CapabilityBoundingSet="
     "$system_unit|WantedBy=multi-user.target"
+    "$user_unit|SystemCallFilter=@system-service"
+    "$user_unit|SystemCallErrorNumber=EPERM"
+    "$system_unit|SystemCallFilter=@system-service"
+    "$system_unit|SystemCallErrorNumber=EPERM"
+    "$system_unit|ProtectHostname=yes"
 )
 origin_socket=$prefix/lib/systemd/system/pathwarden-origin.socket
 origin_service=$prefix/lib/systemd/system/pathwarden-origin.service
@@ -55,6 +60,10 @@ if [ -e "$prefix/sbin/pathwarden-origin" ]; then
         "$origin_service|NoNewPrivileges=yes"
         "$origin_service|MemoryMax=256M"
         "$origin_service|RestrictAddressFamilies=AF_UNIX"
+        "$origin_service|SystemCallFilter=@system-service fanotify_init fanotify_mark open_by_handle_at"
+        "$origin_service|SystemCallErrorNumber=EPERM"
+        "$origin_service|ProtectHostname=yes"
+        "$origin_service|UMask=0077"
     )
 else
     with_origin=no
@@ -75,6 +84,10 @@ for unit in "$user_unit" "$system_unit"; do
         fail "$(basename "$unit") changes what the service sees of the file system"
     fi
 done
+# ProtectHostname= needs PrivateUsers= in a user service, which it leaves out on purpose.
+if grep -n '^ProtectHostname=' "$user_unit"; then
+    fail "pathwarden.service sets ProtectHostname=, which a user manager applies only with PrivateUsers="
+fi
 # The helper must see the real file system and every process's /proc entry, and it refuses
 # clients from another mount namespace than its own: so nothing that gives it other mounts, and it
 # runs as root (which needs no AmbientCapabilities=).
@@ -110,6 +123,25 @@ if ! XDG_RUNTIME_DIR=$work/runtime systemd-analyze --user "${verify_options[@]}"
     fail "systemd-analyze --user verify pathwarden.service"
 fi
 echo "pathwarden.service: systemd-analyze --user verify is silent"
+
+# Each unit's exposure as systemd-analyze scores it (0 to 10, lower is safer) stays at or below
+# its bound: unit|bound|extra options. --threshold counts in tenths.
+scored=(
+    "$system_unit|3.5|"
+    "$user_unit|6.5|--user"
+)
+[ "$with_origin" = no ] || scored+=("$origin_service|4.5|")
+for entry in "${scored[@]}"; do
+    IFS='|' read -r unit bound scope <<<"$entry"
+    threshold=$(awk -v bound="$bound" 'BEGIN { printf "%d", bound * 10 }')
+    # shellcheck disable=SC2086 # scope is one option or none
+    if ! XDG_RUNTIME_DIR=$work/runtime systemd-analyze security --offline=yes --threshold="$threshold" \
+        $scope "$unit" >"$work/security.log" 2>&1; then
+        cat "$work/security.log"
+        fail "$(basename "$unit") is scored above $bound by systemd-analyze security"
+    fi
+    echo "$(basename "$unit"): $(sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p' "$work/security.log") (at most $bound)"
+done
 
 if [ "$with_origin" = yes ]; then
     # Together, so that each is checked against the other: the socket starts the service, which

@@ -65,8 +65,17 @@ TEST(CommandLine, ReadsTheModeBeforeAnyApplicationObject)
         bool json;
     } cases[] = {
         {{"pathwarden"}, Mode::TrayProgram, false},
-        // Qt's own options still reach the tray program.
+        // Qt's own options still reach the tray program, with one dash or two, and nothing else.
         {{"pathwarden", "-platform", "offscreen"}, Mode::TrayProgram, false},
+        {{"pathwarden", "--platform", "xcb", "-style=Fusion", "-reverse"}, Mode::TrayProgram, false},
+        {{"pathwarden", "-style", "Fusion", "-session", "1234", "-display", ":1"}, Mode::TrayProgram, false},
+        {{"pathwarden", "--bogus"}, Mode::Refuse, false},
+        {{"pathwarden", "-bogus"}, Mode::Refuse, false},
+        {{"pathwarden", "-platformx"}, Mode::Refuse, false},
+        {{"pathwarden", "-platform"}, Mode::Refuse, false},
+        {{"pathwarden", "file.txt"}, Mode::Refuse, false},
+        {{"pathwarden", "-"}, Mode::Refuse, false},
+        {{"pathwarden", "--"}, Mode::Refuse, false},
         {{"pathwarden", "--headless"}, Mode::Service, false},
         {{"pathwarden", "--json", "--headless"}, Mode::Service, true},
         {{"pathwarden", "--json"}, Mode::Refuse, false},
@@ -85,6 +94,8 @@ TEST(CommandLine, ReadsTheModeBeforeAnyApplicationObject)
         EXPECT_EQ(read.jsonLines, each.json) << each.arguments.join(' ').constData();
     }
     EXPECT_TRUE(readCommandLine({"pathwarden", "--json"}).output.contains(QStringLiteral("--json needs --headless")));
+    EXPECT_TRUE(readCommandLine({"pathwarden", "--bogus"}).output.startsWith(QStringLiteral("pathwarden: unknown option: --bogus\n")));
+    EXPECT_TRUE(readCommandLine({"pathwarden", "-style"}).output.startsWith(QStringLiteral("pathwarden: -style needs a value\n")));
     EXPECT_EQ(readCommandLine({"pathwarden", "--check-rules", "/srv/rules.dat"}).rulesFile,
               QStringLiteral("/srv/rules.dat"));
     EXPECT_TRUE(readCommandLine({"pathwarden", "--check-rules"}).rulesFile.isEmpty());
