@@ -81,9 +81,15 @@ void DesktopActionRunner::displayAlert(const QString& options, const FileEvent& 
     // rules as they stand then.
     const bool offerSkip = m_recordsLeft && m_recordsLeft();
     m_showingAlert = true;
+    if (m_alertWaiting) {
+        m_alertWaiting(true);
+    }
     const EventAlertAnswer answer =
         m_dialogs.showEventAlert(alertTitle(), alertText(options, event.path, originLine(event.origins)), offerSkip);
     m_showingAlert = false;
+    if (m_alertWaiting) {
+        m_alertWaiting(false);
+    }
     if (answer == EventAlertAnswer::SkipRemaining) {
         m_skippingAlerts = true;
     }

@@ -29,6 +29,9 @@ public:
     /// one; while it has, an alert offers to skip the rest. Without it no alert offers that.
     void setRecordsLeftQuery(std::function<bool()> recordsLeft) { m_recordsLeft = std::move(recordsLeft); }
 
+    /// Who hears when a Display Alert box opens (true) and closes (false).
+    void setAlertWaitingHandler(std::function<void(bool)> alertWaiting) { m_alertWaiting = std::move(alertWaiting); }
+
     /// Whether a Display Alert box is open now.
     bool isShowingAlert() const { return m_showingAlert; }
     /// Closes the open alert at once; the rest of the delivery shows no alert and plays no alert
@@ -52,6 +55,7 @@ private:
     ActionNotices& m_notices;
     EventLog m_log;
     std::function<bool()> m_recordsLeft;
+    std::function<void(bool)> m_alertWaiting;
     bool m_showingAlert = false;
     bool m_skippingAlerts = false;
     int m_skippedAlerts = 0;

@@ -78,6 +78,7 @@ MainController::MainController(AppState& state, AppearanceObserver& appearance)
                                   [this] { m_state.actions.skipRemainingAlerts(); });
     m_statusItem->setWaitingBoxHandler([this] { return m_state.services.dialogs.focusWaitingBox(); });
     m_state.actions.setRecordsLeftQuery([this] { return watcher().deliveryHasRecordsLeft(); });
+    m_state.actions.setAlertWaitingHandler([this](bool waiting) { m_statusItem->setAttention(waiting); });
     m_state.engine.setStatusView(this);
     // Skipping alerts lasts for one delivery of events.
     QObject::connect(&watcher(), &Watcher::deliveryEnded, &watcher(), [this] { m_state.actions.deliveryEnded(); });
@@ -95,6 +96,7 @@ MainController::~MainController()
 {
     QObject::disconnect(m_statusWarningsChanged);
     m_state.actions.setRecordsLeftQuery({});
+    m_state.actions.setAlertWaitingHandler({});
     m_state.engine.setStatusView(nullptr);
 }
 

@@ -54,7 +54,7 @@ StatusItem::~StatusItem() = default;
 
 void StatusItem::install()
 {
-    m_tray = std::make_unique<QSystemTrayIcon>(m_images[static_cast<std::size_t>(m_icon)]);
+    m_tray = std::make_unique<QSystemTrayIcon>(shownImage());
     m_tray->setToolTip(m_toolTip);
     buildMenu();
     m_tray->setContextMenu(m_menu.get());
@@ -147,8 +147,22 @@ void StatusItem::setIcon(StatusIcon icon)
     }
     m_icon = icon;
     if (m_tray) {
-        m_tray->setIcon(image);
+        m_tray->setIcon(shownImage());
     }
+}
+
+void StatusItem::setAttention(bool attention)
+{
+    m_attention = attention;
+    if (m_tray) {
+        m_tray->setIcon(shownImage());
+    }
+}
+
+QIcon StatusItem::shownImage() const
+{
+    const QIcon& image = m_images[static_cast<std::size_t>(m_icon)];
+    return m_attention ? attentionIconOf(image) : image;
 }
 
 QRect StatusItem::geometry() const

@@ -62,6 +62,9 @@ public:
     /// Handles an activation of the tray icon as the tray reports it.
     void onActivated(QSystemTrayIcon::ActivationReason reason);
     StatusIcon icon() const { return m_icon; }
+    /// Shows the icon with an attention mark while an alert waits, or without it again.
+    void setAttention(bool attention);
+    bool attention() const { return m_attention; }
     /// Where the tray icon is on the screen; empty when unknown.
     QRect geometry() const;
     /// Removes the tray icon.
@@ -69,6 +72,8 @@ public:
 
 private:
     void install();
+    /// The image of the icon to show: the current one, marked while an alert waits.
+    QIcon shownImage() const;
     void buildMenu();
     void refreshMenu();
     void postTrayAction(int action);
@@ -88,4 +93,5 @@ private:
     std::unique_ptr<TrayHostWatcher> m_hostWatcher;
     std::unique_ptr<QSystemTrayIcon> m_tray;
     StatusIcon m_icon;
+    bool m_attention = false;
 };

@@ -1,7 +1,10 @@
 #include "shell/TrayIconImage.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,4 +46,22 @@ QIcon trayIconOf(const QImage& image)
         icon.addPixmap(square);
     }
     return icon;
+}
+
+QIcon attentionIconOf(const QIcon& icon)
+{
+    QIcon marked;
+    for (const QSize& size : icon.availableSizes()) {
+        QPixmap pixmap = icon.pixmap(size);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal diameter = size.width() * 0.5;
+        const QRectF disc(size.width() - diameter, size.height() - diameter, diameter, diameter);
+        painter.setPen(QPen(Qt::white, std::max(1.0, size.width() / 16.0)));
+        painter.setBrush(QColor(0xF5, 0x79, 0x00));
+        painter.drawEllipse(disc.adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
 }

@@ -242,6 +242,22 @@ private slots:
         QCOMPARE(program.state.events.waitForEvent(std::chrono::milliseconds(0))->kind, ProgramEventKind::StatusItemClick);
     }
 
+    void theTrayIconIsMarkedWhileAnAlertWaits()
+    {
+        MainProgram program;
+        program.start();
+        bool markedWhileOpen = false;
+        program.dialogs.setWhileOpen(
+            [&](const ShownDialog&) { markedWhileOpen = program.controller->statusItem().attention(); });
+        const Rule alert{QStringLiteral("/tmp/*"), QStringLiteral("Created"), {}, {}, {},
+                         QStringLiteral("Display Alert"), QStringLiteral("Look!")};
+        QVERIFY(!program.controller->statusItem().attention());
+        program.state.actions.runAction({alert, 1}, FileEvent::fromText(QStringLiteral("/tmp/a.desktop"),
+                                                                        EventKind::Created, QDateTime::currentDateTime()));
+        QVERIFY(markedWhileOpen);
+        QVERIFY(!program.controller->statusItem().attention());
+    }
+
     void shortcutsBecomeMenuEvents()
     {
         MainProgram program;

@@ -74,3 +74,22 @@ TEST(Tray, EverySizeIsTheWholeShieldCentred)
     }
     EXPECT_TRUE(trayIconOf(QImage()).isNull());
 }
+
+TEST(Tray, TheAttentionIconMarksEverySizeInItsCorner)
+{
+    QImage image(12, 18, QImage::Format_ARGB32);
+    image.fill(QColor(30, 30, 30));
+    const QIcon plain = trayIconOf(image);
+    const QIcon marked = attentionIconOf(plain);
+    ASSERT_EQ(marked.availableSizes(), plain.availableSizes());
+    for (const QSize& size : plain.availableSizes()) {
+        const QImage before = plain.pixmap(size).toImage();
+        const QImage after = marked.pixmap(size).toImage();
+        ASSERT_EQ(after.size(), size);
+        // The shield's top is as it was; the lower right corner holds the orange disc.
+        EXPECT_EQ(after.pixel(size.width() / 2, 1), before.pixel(size.width() / 2, 1)) << size.width();
+        const QColor corner = after.pixelColor(size.width() * 3 / 4, size.height() * 3 / 4);
+        EXPECT_GT(corner.red(), 200) << size.width();
+        EXPECT_LT(corner.blue(), 80) << size.width();
+    }
+}
