@@ -4,10 +4,9 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -148,9 +147,44 @@ std::optional<std::string> commandLineOf(pid_t pid, std::size_t limit)
     return readSmallFile(procPath(pid, "cmdline"), limit);
 }
 
-bool isAlive(int pidfd)
+bool hasExited(int pidfd)
 {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    pollfd watched{pidfd, POLLIN, 0};
+    return ::poll(&watched, 1, 0) != 0;
+}
+
+bool holdsPid(int pidfd, pid_t pid)
+{
+    const std::optional<std::string> info = readSmallFile("/proc/self/fdinfo/" + std::to_string(pidfd), 4096);
+    if (!info) {
+        return false;
+    }
+    const std::size_t line = info->find("\nPid:\t");
+    if (line == std::string::npos) {
+        return false;
+    }
+    const char* begin = info->c_str() + line + 6;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    return errno == 0 && end != begin && value == pid;
+}
+
+std::optional<std::uint64_t> confirmedStartTime(pid_t pid, int pidfd)
+{
+    if (pid <= 0 || pidfd < 0) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> startTime = startTimeOf(pid);
+    if (!startTime || !holdsPid(pidfd, pid)) {
+        return std::nullopt;
+    }
+    return startTime;
+}
+
+bool isResourceShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 bool isVisibleInProc(pid_t pid)
