@@ -160,10 +160,15 @@ void EventReader::noteProcess(FanotifyEvent& event)
         event.uid = realUidFromStatus(event.pid);
         uidFromProc = true;
     }
-    event.startTime = startTimeOf(event.pid);
+    ProcessStat stat = processStatOf(event.pid);
+    event.startTime = stat.startTime;
+    if (programStart) {
+        event.processName = std::move(stat.name);
+    }
     // Read from /proc, they describe the process only if it still held its pid after the reads.
     if (!holdsPid(event.pidfd.get(), event.pid)) {
         event.startTime.reset();
+        event.processName.clear();
         if (uidFromProc) {
             event.uid.reset();
         }

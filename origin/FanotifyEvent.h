@@ -37,6 +37,8 @@ struct FanotifyEvent {
     /// The process's start time (/proc/PID/stat field 22), read at once and confirmed by the
     /// pidfd: with the pid, it names the process even after the pid is reused.
     std::optional<std::uint64_t> startTime;
+    /// For program starts: the process's name (/proc/PID/stat field 2) when the reader saw it.
+    std::string processName;
 };
 
 } // namespace origin

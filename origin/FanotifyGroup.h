@@ -23,6 +23,11 @@ public:
 
     /// Makes the group; on failure `isValid()` is false and `error()` says why (errno text).
     FanotifyGroup();
+    /// Takes `fd` as the group's queue, as it is (a test gives one that fails).
+    explicit FanotifyGroup(UniqueFd fd)
+        : m_fd(std::move(fd))
+    {
+    }
 
     bool isValid() const { return m_fd.isValid(); }
     const std::string& error() const { return m_error; }

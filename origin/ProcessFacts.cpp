@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -103,33 +104,40 @@ std::optional<std::uint32_t> realUidFromStatus(pid_t pid)
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> startTimeOf(pid_t pid)
+ProcessStat processStatOf(pid_t pid)
 {
+    ProcessStat facts;
     const std::optional<std::string> stat = readSmallFile(procPath(pid, "stat"), 4096);
     if (!stat) {
-        return std::nullopt;
+        return facts;
     }
-    // The command name (field 2) may hold spaces and parentheses: count from the last ')'.
+    // The name (field 2) may hold spaces and parentheses: count from the last ')'.
+    const std::size_t nameStart = stat->find('(');
     const std::size_t nameEnd = stat->rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
+    if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd < nameStart) {
+        return facts;
     }
+    facts.name = stat->substr(nameStart + 1, nameEnd - nameStart - 1);
     std::istringstream fields(stat->substr(nameEnd + 1));
     std::string field;
     for (int index = 3; index <= 22; ++index) {
         if (!(fields >> field)) {
-            return std::nullopt;
+            return facts;
         }
     }
-    std::uint64_t startTime = 0;
     const char* begin = field.c_str();
     char* end = nullptr;
     errno = 0;
-    startTime = std::strtoull(begin, &end, 10);
-    if (errno != 0 || end == begin || *end != '\0') {
-        return std::nullopt;
+    const std::uint64_t startTime = std::strtoull(begin, &end, 10);
+    if (errno == 0 && end != begin && *end == '\0') {
+        facts.startTime = startTime;
     }
-    return startTime;
+    return facts;
+}
+
+std::optional<std::uint64_t> startTimeOf(pid_t pid)
+{
+    return processStatOf(pid).startTime;
 }
 
 std::optional<std::string> executableOf(pid_t pid)

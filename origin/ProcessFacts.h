@@ -25,6 +25,17 @@ std::optional<std::uint32_t> realUidFromStatus(pid_t pid);
 /// Field 22 of /proc/PID/stat (start time in clock ticks after boot). It does not change on exec.
 std::optional<std::uint64_t> startTimeOf(pid_t pid);
 
+/// The longest process name the kernel keeps (TASK_COMM_LEN less its NUL).
+inline constexpr std::size_t maxProcessNameSize = 15;
+
+/// Field 2 and field 22 of /proc/PID/stat: the process's name (set to the program file's name
+/// by an exec that succeeded, and kept by a process that ended) and its start time.
+struct ProcessStat {
+    std::string name;
+    std::optional<std::uint64_t> startTime;
+};
+ProcessStat processStatOf(pid_t pid);
+
 /// The start time of the process `pidfd` refers to, read from /proc/PID/stat and confirmed by
 /// the pidfd afterwards; nothing when the process was reaped before the confirmation.
 std::optional<std::uint64_t> confirmedStartTime(pid_t pid, int pidfd);

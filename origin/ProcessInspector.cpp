@@ -53,9 +53,16 @@ void ProcessInspector::programStarted(const FanotifyEvent& event, const std::str
         return;
     }
     m_programs.started(event.pid, *event.startTime, event.sequence, executable);
-    // Already running it, with nothing started after: the start is done.
-    const ProcView now = readProc(event.pid, *event.startTime);
-    if (now.executable == executable && !m_reader.startedProgramAfter(event.pid, event.startTime, event.sequence)) {
+    // Done if the process had taken the program's name when the reader saw the start (the
+    // kernel names it after the file once the exec can no longer fail), or if it runs the
+    // program now with nothing started after.
+    const std::string_view shortName = name.substr(0, maxProcessNameSize);
+    bool done = !event.processName.empty() && event.processName == shortName;
+    if (!done) {
+        const ProcView now = readProc(event.pid, *event.startTime);
+        done = now.executable == executable && !m_reader.startedProgramAfter(event.pid, event.startTime, event.sequence);
+    }
+    if (done) {
         m_programs.confirm(event.pid, *event.startTime, event.sequence + 1, executable);
     }
 }

@@ -1,18 +1,10 @@
 // pathwarden-origin: wires the fanotify group, the reader, the dispatcher and the client loop.
 
 #include "Version.h"
-#include "origin/AccessChecker.h"
-#include "origin/ChangeDispatcher.h"
-#include "origin/ClientServer.h"
-#include "origin/EventReader.h"
 #include "origin/FanotifyGroup.h"
-#include "origin/FilesystemMarks.h"
-#include "origin/Health.h"
 #include "origin/ListeningSocket.h"
 #include "origin/OriginOptions.h"
-#include "origin/PathResolver.h"
-#include "origin/Subscribers.h"
-#include "origin/Watchdog.h"
+#include "origin/OriginService.h"
 
 #include <climits>
 #include <csignal>
@@ -86,28 +78,5 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Health health;
-    PathResolver paths;
-    FilesystemMarks marks(group, paths);
-    for (const char* programs : {"/usr/bin", "/usr/sbin", "/usr/local/bin", "/bin", "/opt"}) {
-        marks.markForProgramStarts(programs);
-    }
-    Subscribers subscribers;
-    AccessChecker access;
-    ClientServer server(std::move(listening), marks, subscribers, access, health, options.forcePidfdFallback);
-    if (!server.isValid()) {
-        std::perror("pathwarden-origin: event loop");
-        return 1;
-    }
-    EventReader reader(group.fd(), options.forcePidfdFallback, subscribers.outsideFolders(), health);
-    int status = 0;
-    {
-        const ChangeDispatcher dispatcher(reader, paths, subscribers, access, options.forcePidfdFallback,
-                                          [&server] { server.wake(); }, health);
-        const Watchdog watchdog(health);
-        sd_notify(0, "READY=1");
-        status = server.run();
-        sd_notify(0, "STOPPING=1");
-    }
-    return status;
+    return serve(group, std::move(listening), options);
 }
