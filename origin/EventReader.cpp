@@ -237,7 +237,11 @@ bool EventReader::readAvailable(bool countDescriptors)
             noteProgramStart(event);
             event.pidfd.reset();
         }
-        append(std::move(events));
+        // Those outside every client's folders end here: nobody is owed a report of them.
+        std::erase_if(events, [](const FanotifyEvent& event) { return event.outsideEveryFolder; });
+        if (!events.empty()) {
+            append(std::move(events));
+        }
     }
 }
 
