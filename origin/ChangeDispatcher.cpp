@@ -181,7 +181,12 @@ bool ChangeDispatcher::dispatch(FanotifyEvent& event, const SubscriberSet& subsc
         }
         return !subscribers.clients.empty();
     }
-    if (event.pid == m_ownPid || event.outsideEveryFolder) {
+    if (event.pid == m_ownPid) {
+        return false;
+    }
+    // Known to lie outside when read, and still: no folder moved in between where it may now
+    // hold a client's folder. Otherwise it is looked at after all (its process unknown).
+    if (event.outsideEveryFolder && event.outsideEpoch == m_subscribers.outsideFolders().epoch()) {
         return false;
     }
     const FolderLookup folder = m_paths.folderPath(event.folder);

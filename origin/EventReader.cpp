@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -108,7 +110,7 @@ bool EventReader::takeBatch(std::vector<FanotifyEvent>& batch, std::chrono::mill
 bool EventReader::startedProgramAfter(pid_t pid, std::optional<std::uint64_t> startTime, std::uint64_t sequence)
 {
     // Whatever the process started before the caller's look at /proc is queued by now: read it.
-    if (!readAvailable(false)) {
+    if (!catchUp()) {
         // The reader thread sees the same failure and ends the helper; meanwhile assume the worst.
         return true;
     }
@@ -143,7 +145,7 @@ void EventReader::noteProcess(FanotifyEvent& event)
 {
     const bool programStart = (event.mask & FAN_OPEN_EXEC) != 0;
     const bool folderGone = (event.mask & FAN_ONDIR) != 0 && (event.mask & (FAN_MOVED_FROM | FAN_MOVED_TO | FAN_DELETE)) != 0;
-    if (!programStart && !folderGone && m_outside.contains(event.folder)) {
+    if (!programStart && !folderGone && m_outside.contains(event.folder, event.outsideEpoch)) {
         event.outsideEveryFolder = true;
         return;
     }
@@ -203,46 +205,71 @@ std::size_t EventReader::bytesPerRead() const
     return std::max(smallestRead, events * smallestEventBytes);
 }
 
-bool EventReader::readAvailable(bool countDescriptors)
+EventReader::ReadResult EventReader::readOnce(bool countDescriptors)
 {
     const std::lock_guard readLock(m_readMutex);
-    // Counting costs a look at /proc/self/fd: once per wake of the reader, not per catch-up of
-    // the dispatcher. What the helper opens in between comes out of the reserve.
+    // Counting costs a look at /proc/self/fd: not per read of the dispatcher's. What the helper
+    // opens in between comes out of the reserve.
     if (countDescriptors || m_buffer.empty()) {
         m_buffer.resize(bytesPerRead());
     }
-    for (unsigned reads = 1;; ++reads) {
-        if (countDescriptors && reads % 64 == 0) {
-            m_buffer.resize(bytesPerRead());
+    ssize_t length = -1;
+    do {
+        length = ::read(m_fanotifyFd, m_buffer.data(), m_buffer.size());
+    } while (length < 0 && errno == EINTR);
+    if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return ReadResult{true, 0};
+    }
+    if (length <= 0) {
+        const int error = errno;
+        m_health.fail(Part::Reader, length == 0 ? std::string("the fanotify queue ended")
+                                                : "reading the fanotify queue: " + errorText(error));
+        return ReadResult{false, 0};
+    }
+    std::vector<FanotifyEvent> events =
+        FanotifyGroup::parse(std::span(m_buffer.data(), std::size_t(length)), realtimeNow());
+    for (FanotifyEvent& event : events) {
+        event.sequence = ++m_lastSequence;
+        noteProcess(event);
+        noteProgramStart(event);
+        event.pidfd.reset();
+    }
+    append(std::move(events));
+    return ReadResult{true, std::size_t(length)};
+}
+
+bool EventReader::readAvailable()
+{
+    // One read at a time under the lock, so the dispatcher's catching up is never held off by
+    // a flood that keeps the queue full.
+    for (unsigned reads = 0;; ++reads) {
+        const ReadResult result = readOnce(reads % 64 == 0);
+        if (!result.ok || result.bytes == 0) {
+            return result.ok;
+        }
+        if (reads % 64 == 63) {
             m_health.checkIn(Part::Reader);
         }
-        const ssize_t length = ::read(m_fanotifyFd, m_buffer.data(), m_buffer.size());
-        if (length < 0 && errno == EINTR) {
-            continue;
-        }
-        if (length < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            return true;
-        }
-        if (length <= 0) {
-            const int error = errno;
-            m_health.fail(Part::Reader, length == 0 ? std::string("the fanotify queue ended")
-                                                    : "reading the fanotify queue: " + errorText(error));
-            return false;
-        }
-        std::vector<FanotifyEvent> events =
-            FanotifyGroup::parse(std::span(m_buffer.data(), std::size_t(length)), realtimeNow());
-        for (FanotifyEvent& event : events) {
-            event.sequence = ++m_lastSequence;
-            noteProcess(event);
-            noteProgramStart(event);
-            event.pidfd.reset();
-        }
-        // Those outside every client's folders end here: nobody is owed a report of them.
-        std::erase_if(events, [](const FanotifyEvent& event) { return event.outsideEveryFolder; });
-        if (!events.empty()) {
-            append(std::move(events));
-        }
     }
+}
+
+bool EventReader::catchUp()
+{
+    // What is queued now holds every event made before now: read that much, not until the
+    // queue is empty, which a flood may never let it be.
+    int queuedBytes = 0;
+    if (::ioctl(m_fanotifyFd, FIONREAD, &queuedBytes) != 0) {
+        queuedBytes = INT_MAX;
+    }
+    std::size_t read = 0;
+    while (read < std::size_t(std::max(queuedBytes, 0))) {
+        const ReadResult result = readOnce(false);
+        if (!result.ok || result.bytes == 0) {
+            return result.ok;
+        }
+        read += result.bytes;
+    }
+    return true;
 }
 
 void EventReader::run()
@@ -266,7 +293,7 @@ void EventReader::run()
             m_health.fail(Part::Reader, "the fanotify queue failed");
             break;
         }
-        if (watched[0].revents != 0 && !readAvailable(true)) {
+        if (watched[0].revents != 0 && !readAvailable()) {
             break;
         }
     }

@@ -50,9 +50,17 @@ private:
     };
 
     void run();
-    /// Reads until the kernel's queue is empty, sizing the reads to the descriptors left (counted
-    /// anew when `countDescriptors`); false on a failure of the queue itself.
-    bool readAvailable(bool countDescriptors);
+    struct ReadResult {
+        bool ok = true;        // false: the queue itself failed (said to Health)
+        std::size_t bytes = 0; // 0: the queue was empty
+    };
+    /// One read of the queue, sized to the descriptors left (counted anew when
+    /// `countDescriptors`), its events noted and queued for the dispatcher.
+    ReadResult readOnce(bool countDescriptors);
+    /// Reads until the kernel's queue is empty; false on a failure of the queue itself.
+    bool readAvailable();
+    /// Reads at least what the kernel had queued when called; false on a failure of the queue.
+    bool catchUp();
     std::size_t bytesPerRead() const;
     void append(std::vector<FanotifyEvent> events);
     void noteProcess(FanotifyEvent& event);
@@ -63,7 +71,7 @@ private:
     const OutsideFolders& m_outside;
     Health& m_health;
     UniqueFd m_stopEvent;
-    /// Held while reading the queue: the reader thread and `startedProgramAfter` both read,
+    /// Held for each read of the queue: the reader thread and `startedProgramAfter` both read,
     /// and the events must keep their order.
     std::mutex m_readMutex;
     std::vector<std::uint8_t> m_buffer;

@@ -20,8 +20,10 @@ struct FanotifyEvent {
     UniqueFd pidfd;
     /// The kernel could not make a pidfd (FAN_EPIDFD): short of descriptors or memory.
     bool pidfdFailed = false;
-    /// The reader knew the folder to lie outside every client's folders and looked no further.
+    /// The reader knew the folder to lie outside every client's folders and looked no further;
+    /// `outsideEpoch` tells whether that still held when the dispatcher came to it.
     bool outsideEveryFolder = false;
+    std::uint64_t outsideEpoch = 0;
     /// The process held its pid when read, but /proc did not show it (hidepid).
     bool hiddenByProc = false;
     /// The folder holding the entry, and the entry's name in it.

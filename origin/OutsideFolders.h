@@ -15,8 +15,12 @@ namespace origin {
 /// entry found with an older set of folders is not taken.
 class OutsideFolders {
 public:
-    /// True when `folder` is known to lie outside every client's folders.
-    bool contains(const FileHandle& folder) const;
+    /// True when `folder` is known to lie outside every client's folders; `epoch` is then the
+    /// count of starts over so far, to tell later whether the answer still holds.
+    bool contains(const FileHandle& folder, std::uint64_t& epoch) const;
+
+    /// How many times the set started over.
+    std::uint64_t epoch() const;
 
     /// Notes that `folder` lies outside every folder of the clients' set `generation`.
     void add(const FileHandle& folder, std::uint64_t generation);
@@ -29,6 +33,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::uint64_t m_generation = 0;
+    std::uint64_t m_epoch = 0;
     std::unordered_set<std::string> m_folders;
 };
 
