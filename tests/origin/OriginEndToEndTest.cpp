@@ -681,10 +681,15 @@ TEST_P(OriginEndToEnd, AClientRefusedReadsWhy)
         clients.push_back(std::make_unique<RawClient>(session.socketPath()));
         ASSERT_TRUE(clients.back()->registerFor(session.watched()));
     }
-    // Its request is sent at once and never read: the refusal must still reach it, not a reset.
+    // Its request is sent at once and never read (or, when the helper was quicker, cannot be
+    // sent any more): the refusal must reach it all the same. A reset is read past, as the
+    // protocol asks of clients: the kernel tells it before the messages queued ahead of it.
     RawClient refused(session.socketPath());
-    ASSERT_TRUE(refused.sendRegister(session.watched()));
-    const std::optional<origin::HelperMessage> reply = refused.next();
+    [[maybe_unused]] const bool sent = refused.sendRegister(session.watched());
+    std::optional<origin::HelperMessage> reply = refused.next();
+    if (!reply && errno == ECONNRESET) {
+        reply = refused.next();
+    }
     ASSERT_TRUE(reply) << "no reply: " << std::strerror(errno);
     ASSERT_TRUE(std::holds_alternative<origin::ErrorReply>(*reply));
     EXPECT_EQ(std::get<origin::ErrorReply>(*reply).why, "too many clients for this uid");
