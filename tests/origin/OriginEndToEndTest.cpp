@@ -753,6 +753,11 @@ TEST_P(OriginEndToEnd, AnotherUsersFloodNeitherSilencesNorMisnamesTheOwnersWrite
             writers.push_back(std::make_unique<ChildProcess>(asUser(owner, {"touch", pathOf(i)})));
         }
         flooder.wait();
+        // Every write done (the writers exited, still unreaped) before the marker is made.
+        for (const std::unique_ptr<ChildProcess>& writer : writers) {
+            siginfo_t info{};
+            ASSERT_EQ(waitid(P_PID, id_t(writer->pid()), &info, WEXITED | WNOWAIT), 0);
+        }
         const std::string marker = pathOf(-1);
         ChildProcess markerWriter(asUser(owner, {"touch", marker}));
         ASSERT_TRUE(awaitReport(session.ownerOutput(), marker, 'c')) << each.where << ": no marker";
