@@ -19,6 +19,9 @@ struct EventOrigin {
         OtherUser,
         /// /proc hides the process (mounted with hidepid).
         Hidden,
+        /// The process started another program after the change: what /proc shows now is not
+        /// what made it, and the program that did is not known for sure.
+        ProgramChanged,
     };
 
     std::optional<qint64> pid;

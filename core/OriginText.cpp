@@ -19,6 +19,8 @@ QString processWithoutExecutable(const EventOrigin& origin)
         return QStringLiteral("a process of uid %1 (another user)").arg(*origin.uid);
     case EventOrigin::Gap::Hidden:
         return QStringLiteral("a process of uid %1 hidden by /proc").arg(*origin.uid);
+    case EventOrigin::Gap::ProgramChanged:
+        return QStringLiteral("a process of uid %1 that had started another program").arg(*origin.uid);
     case EventOrigin::Gap::None:
     case EventOrigin::Gap::Ended:
         break;

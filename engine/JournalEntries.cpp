@@ -4,34 +4,45 @@
 #include "core/EventLine.h"
 #include "core/OriginText.h"
 
-#include <optional>
 
 namespace {
 
-QByteArray field(const char* name, const QByteArray& value)
+QByteArray field(const QByteArray& name, const QByteArray& value)
 {
-    return QByteArray(name) + '=' + value;
+    return name + '=' + value;
 }
 
-QByteArray field(const char* name, const QString& value)
+QByteArray field(const QByteArray& name, const QString& value)
 {
     return field(name, value.toUtf8());
 }
 
-template <typename Number> QByteArray field(const char* name, const std::optional<Number>& value)
-{
-    return field(name, value ? QByteArray::number(*value) : QByteArray());
-}
-
-/// Four fields per origin, in the order of the origins, an unknown value written empty: journald
-/// keeps a repeated field's values in order, so the n-th values of the four belong together.
+/// Numbered fields per origin, PATHWARDEN_ORIGIN<n>_PID, _EXE, _CMDLINE and _UID, n from 1 in
+/// the order of the origins, a value not known left out; and PATHWARDEN_ORIGINS, their count.
+/// Not one repeated field per value: journald keeps neither the order of a repeated field's
+/// values nor repeated identical values, so the n-th values of repeated fields need not belong
+/// together.
 void appendOriginFields(JournalFields& fields, const EventOrigins& origins)
 {
-    for (const EventOrigin& origin : origins) {
-        fields.append(field("PATHWARDEN_PID", origin.pid));
-        fields.append(field("PATHWARDEN_EXE", origin.executable));
-        fields.append(field("PATHWARDEN_CMDLINE", printableCommandLine(origin)));
-        fields.append(field("PATHWARDEN_ORIGIN_UID", origin.uid));
+    if (origins.isEmpty()) {
+        return;
+    }
+    fields.append(field("PATHWARDEN_ORIGINS", QByteArray::number(origins.size())));
+    for (qsizetype index = 0; index < origins.size(); ++index) {
+        const EventOrigin& origin = origins.at(index);
+        const QByteArray prefix = "PATHWARDEN_ORIGIN" + QByteArray::number(index + 1) + '_';
+        if (origin.pid) {
+            fields.append(field(prefix + "PID", QByteArray::number(*origin.pid)));
+        }
+        if (!origin.executable.isEmpty()) {
+            fields.append(field(prefix + "EXE", origin.executable));
+        }
+        if (!origin.commandLine.isEmpty()) {
+            fields.append(field(prefix + "CMDLINE", printableCommandLine(origin)));
+        }
+        if (origin.uid) {
+            fields.append(field(prefix + "UID", QByteArray::number(*origin.uid)));
+        }
     }
 }
 

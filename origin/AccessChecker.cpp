@@ -1,11 +1,15 @@
 #include "origin/AccessChecker.h"
 
-#include "platform/UniqueFd.h"
+#include "origin/ProcessFacts.h"
 
+#include <array>
+#include <optional>
+#include <cerrno>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -13,6 +17,8 @@ namespace origin {
 namespace {
 
 constexpr uid_t unchanged = uid_t(-1);
+// As the kernel's own limit on symbolic links followed in one lookup.
+constexpr int maxLinksFollowed = 40;
 
 /// Sets this thread's filesystem identity; false when the kernel did not take it.
 bool becomeForFilesystem(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
@@ -24,6 +30,41 @@ bool becomeForFilesystem(uid_t uid, gid_t gid, const std::vector<gid_t>& groups)
     ::syscall(SYS_setfsgid, gid);
     ::syscall(SYS_setfsuid, uid);
     return uid_t(::syscall(SYS_setfsuid, unchanged)) == uid && gid_t(::syscall(SYS_setfsgid, gid_t(-1))) == gid;
+}
+
+/// The components of `path`, "." and empty ones left out.
+std::deque<std::string> componentsOf(std::string_view path)
+{
+    std::deque<std::string> components;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view component = path.substr(0, slash);
+        if (!component.empty() && component != ".") {
+            components.emplace_back(component);
+        }
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    }
+    return components;
+}
+
+std::string joinedPath(const std::vector<std::string>& components)
+{
+    std::string path;
+    for (const std::string& component : components) {
+        path += '/';
+        path += component;
+    }
+    return path.empty() ? std::string("/") : path;
+}
+
+std::optional<std::string> linkTarget(int linkFd)
+{
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlinkat(linkFd, "", target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size()) {
+        return std::nullopt;
+    }
+    return std::string(target.data(), std::size_t(length));
 }
 
 } // namespace
@@ -51,10 +92,10 @@ Identity identityOf(uid_t uid, gid_t fallbackGid)
     return identity;
 }
 
-bool canReadFolderAsCurrentIdentity(const std::string& folder)
+Access canReadFolderAsCurrentIdentity(const std::string& folder)
 {
     if (!folder.starts_with('/')) {
-        return false;
+        return Access::Denied;
     }
     UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string_view rest = std::string_view(folder).substr(1);
@@ -66,16 +107,86 @@ bool canReadFolderAsCurrentIdentity(const std::string& folder)
             continue;
         }
         if (component == "." || component == "..") {
-            return false;
+            return Access::Denied;
         }
         // The lookup needs search permission on `current` as this identity; O_NOFOLLOW with
         // O_DIRECTORY fails on a symbolic link instead of following it.
         current = UniqueFd(::openat(current.get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!current.isValid()) {
-        return false;
+        return isResourceShortage(errno) ? Access::Unknown : Access::Denied;
     }
-    return ::syscall(SYS_faccessat2, current.get(), "", R_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0;
+    if (::syscall(SYS_faccessat2, current.get(), "", R_OK | X_OK, AT_EACCESS | AT_EMPTY_PATH) == 0) {
+        return Access::Allowed;
+    }
+    return isResourceShortage(errno) ? Access::Unknown : Access::Denied;
+}
+
+ResolvedWatchPath resolveAsCurrentIdentity(const std::string& path)
+{
+    ResolvedWatchPath resolved;
+    UniqueFd current(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::vector<std::string> reached; // the components looked up as the user, links resolved
+    std::vector<std::string> rest;    // those past the first that could not be looked up
+    std::deque<std::string> pending = componentsOf(path);
+    int linksFollowed = 0;
+    bool stopped = false;
+    while (current.isValid() && !pending.empty()) {
+        std::string component = std::move(pending.front());
+        pending.pop_front();
+        if (stopped) {
+            // Past a component the user cannot look up, nothing is looked up: what lies there,
+            // missing or not permitted, changes nothing in the answer.
+            if (component != "..") {
+                rest.push_back(std::move(component));
+            } else if (!rest.empty()) {
+                rest.pop_back();
+            } else if (!reached.empty()) {
+                reached.pop_back();
+            }
+            continue;
+        }
+        UniqueFd next(::openat(current.get(), component.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!next.isValid() || ::fstat(next.get(), &info) != 0) {
+            if (isResourceShortage(errno)) {
+                return {};
+            }
+            stopped = true;
+            pending.push_front(std::move(component));
+            continue;
+        }
+        if (S_ISLNK(info.st_mode) && ++linksFollowed <= maxLinksFollowed) {
+            if (const std::optional<std::string> target = linkTarget(next.get())) {
+                std::deque<std::string> targetComponents = componentsOf(*target);
+                pending.insert(pending.begin(), targetComponents.begin(), targetComponents.end());
+                if (target->starts_with('/')) {
+                    current = UniqueFd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                    reached.clear();
+                }
+                continue;
+            }
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            // Not a folder (or a link followed too often): nothing below it can be looked up.
+            stopped = true;
+            pending.push_front(std::move(component));
+            continue;
+        }
+        current = std::move(next);
+        if (component != "..") {
+            reached.push_back(std::move(component));
+        } else if (!reached.empty()) {
+            reached.pop_back();
+        }
+    }
+    if (!current.isValid()) {
+        return {};
+    }
+    reached.insert(reached.end(), rest.begin(), rest.end());
+    resolved.path = joinedPath(reached);
+    resolved.folder = std::move(current);
+    return resolved;
 }
 
 AccessChecker::AccessChecker()
@@ -93,19 +204,45 @@ AccessChecker::~AccessChecker()
     m_thread.join();
 }
 
-bool AccessChecker::canReadFolder(const Identity& identity, const std::string& folder)
+void AccessChecker::runAs(const Identity& identity, std::function<void(bool)> work)
 {
-    std::future<bool> answer;
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
     {
         const std::lock_guard lock(m_mutex);
         if (m_stopping) {
-            return false;
+            work(false);
+            return;
         }
-        m_requests.push_back(Request{identity, folder, {}});
-        answer = m_requests.back().answer.get_future();
+        m_requests.push_back(Request{identity, [&work, &done](bool becameIdentity) {
+                                         work(becameIdentity);
+                                         done.set_value();
+                                     }});
     }
     m_wake.notify_one();
-    return answer.get();
+    finished.wait();
+}
+
+Access AccessChecker::canReadFolder(const Identity& identity, const std::string& folder)
+{
+    Access access = Access::Denied;
+    runAs(identity, [&](bool becameIdentity) {
+        if (becameIdentity) {
+            access = canReadFolderAsCurrentIdentity(folder);
+        }
+    });
+    return access;
+}
+
+ResolvedWatchPath AccessChecker::resolveWatchPath(const Identity& identity, const std::string& path)
+{
+    ResolvedWatchPath resolved;
+    runAs(identity, [&](bool becameIdentity) {
+        if (becameIdentity) {
+            resolved = resolveAsCurrentIdentity(path);
+        }
+    });
+    return resolved;
 }
 
 void AccessChecker::run()
@@ -123,14 +260,12 @@ void AccessChecker::run()
             request = std::move(m_requests.front());
             m_requests.pop_front();
         }
-        bool allowed = false;
-        if (becomeForFilesystem(request.identity.uid, request.identity.gid, request.identity.groups)) {
-            allowed = canReadFolderAsCurrentIdentity(request.folder);
-        }
+        const bool becameIdentity =
+            becomeForFilesystem(request.identity.uid, request.identity.gid, request.identity.groups);
+        request.work(becameIdentity);
         // Back to the helper's own identity (this also gives back the capabilities that a
         // filesystem uid other than 0 dropped), so a failed switch can never leak into the next check.
         becomeForFilesystem(ownUid, ownGid, {});
-        request.answer.set_value(allowed);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "origin/AccessChecker.h"
 #include "origin/EventReader.h"
 #include "origin/ExecutableCache.h"
+#include "origin/Health.h"
 #include "origin/PathResolver.h"
 #include "origin/ProcessInspector.h"
 #include "origin/Subscribers.h"
@@ -18,27 +19,33 @@ namespace origin {
 
 /// Turns events into reports on a thread of its own: resolves the path, finds who made the
 /// change, and queues a report for each client that watches the path and may read its folder.
+/// An event it cannot resolve for want of resources is told as a loss to every client with a
+/// mark on its filesystem, never passed over in silence.
 class ChangeDispatcher {
 public:
     /// `wakeClients` is called after a batch queued something, from the dispatcher thread.
-    ChangeDispatcher(EventReader& reader, PathResolver& paths, const Subscribers& subscribers, AccessChecker& access,
-                     bool forcePidfdFallback, std::function<void()> wakeClients);
+    ChangeDispatcher(EventReader& reader, PathResolver& paths, Subscribers& subscribers, AccessChecker& access,
+                     bool forcePidfdFallback, std::function<void()> wakeClients, Health& health);
     ~ChangeDispatcher();
     ChangeDispatcher(const ChangeDispatcher&) = delete;
     ChangeDispatcher& operator=(const ChangeDispatcher&) = delete;
 
 private:
     void run();
-    bool dispatch(FanotifyEvent& event, const std::vector<Subscriber>& subscribers);
-    bool canRead(const Identity& identity, const std::string& folder);
+    bool dispatch(FanotifyEvent& event, const SubscriberSet& subscribers);
+    /// Tells every client with a mark on filesystem `fsid` that a report may be lost.
+    bool tellLoss(std::uint64_t fsid, const SubscriberSet& subscribers);
+    void noteFolderChange(const FanotifyEvent& event, const std::string& path, const SubscriberSet& subscribers);
+    Access canRead(const Identity& identity, const std::string& folder);
 
     EventReader& m_reader;
     PathResolver& m_paths;
-    const Subscribers& m_subscribers;
+    Subscribers& m_subscribers;
     AccessChecker& m_access;
+    Health& m_health;
     ExecutableCache m_programs;
     ProcessInspector m_inspector;
-    std::map<std::pair<uid_t, std::string>, bool> m_accessAnswers;
+    std::map<std::pair<uid_t, std::string>, Access> m_accessAnswers;
     std::function<void()> m_wakeClients;
     const pid_t m_ownPid;
     std::thread m_thread;

@@ -37,6 +37,12 @@ void ClientOutbox::noteKernelOverflow()
     m_messages.push_back(encode(Overflow{true, 0}));
 }
 
+void ClientOutbox::countLost(std::uint64_t count)
+{
+    const std::lock_guard lock(m_mutex);
+    m_dropped += count;
+}
+
 void ClientOutbox::queueDroppedCount()
 {
     if (m_dropped > 0) {

@@ -27,6 +27,10 @@ public:
     /// Notes that the kernel's queue overflowed; told to the client after what is queued now.
     void noteKernelOverflow();
 
+    /// Counts `count` reports lost on the way (the helper ran short of resources), told to the
+    /// client with those dropped for want of room, at the same place.
+    void countLost(std::uint64_t count);
+
     /// Sends what is queued through `socketFd` (non-blocking) until the socket is full.
     /// Returns false when the socket failed (the client is gone); `blocked` tells whether
     /// messages are left for when the socket is writable again.

@@ -74,6 +74,7 @@ void readInfoRecords(std::span<const std::uint8_t> records, FanotifyEvent& event
                 if (info.pidfd >= 0) {
                     event.pidfd.reset(info.pidfd);
                 }
+                event.pidfdFailed = info.pidfd == FAN_EPIDFD;
             }
             break;
         default:
@@ -95,9 +96,17 @@ FanotifyGroup::FanotifyGroup()
     }
 }
 
-int FanotifyGroup::markFilesystem(const std::string& path, std::uint64_t events)
+int FanotifyGroup::markFilesystem(int folderFd, std::uint64_t events)
 {
-    if (fanotify_mark(m_fd.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, events, AT_FDCWD, path.c_str()) != 0) {
+    if (fanotify_mark(m_fd.get(), FAN_MARK_ADD | FAN_MARK_FILESYSTEM, events, folderFd, nullptr) != 0) {
+        return errno;
+    }
+    return 0;
+}
+
+int FanotifyGroup::unmarkFilesystem(int folderFd, std::uint64_t events)
+{
+    if (fanotify_mark(m_fd.get(), FAN_MARK_REMOVE | FAN_MARK_FILESYSTEM, events, folderFd, nullptr) != 0) {
         return errno;
     }
     return 0;

@@ -23,13 +23,22 @@ public:
 
     /// Makes the group; on failure `isValid()` is false and `error()` says why (errno text).
     FanotifyGroup();
+    /// Takes `fd` as the group's queue, as it is (a test gives one that fails).
+    explicit FanotifyGroup(UniqueFd fd)
+        : m_fd(std::move(fd))
+    {
+    }
 
     bool isValid() const { return m_fd.isValid(); }
     const std::string& error() const { return m_error; }
     int fd() const { return m_fd.get(); }
 
-    /// Marks the whole filesystem that holds `path` for `events`; on failure returns errno.
-    int markFilesystem(const std::string& path, std::uint64_t events);
+    /// Marks the whole filesystem that holds the folder open as `folderFd` for `events`; on
+    /// failure returns errno.
+    int markFilesystem(int folderFd, std::uint64_t events);
+
+    /// Takes `events` off the mark of the filesystem holding `folderFd`; on failure returns errno.
+    int unmarkFilesystem(int folderFd, std::uint64_t events);
 
     /// Splits what one read() returned into events; the pidfds in it become owned by the events.
     /// An overflow of the kernel queue comes as an event with FAN_Q_OVERFLOW in its mask.

@@ -1,5 +1,7 @@
 #include "origin/PathResolver.h"
 
+#include "origin/ProcessFacts.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -17,47 +19,64 @@ constexpr std::string_view deletedSuffix = " (deleted)";
 
 } // namespace
 
-std::optional<std::uint64_t> filesystemIdOf(const std::string& path)
+namespace {
+
+std::uint64_t fsidOf(const struct statfs& info)
 {
-    struct statfs info {};
-    if (statfs(path.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
     std::uint64_t fsid = 0;
     static_assert(sizeof info.f_fsid == sizeof fsid);
     std::memcpy(&fsid, &info.f_fsid, sizeof fsid);
     return fsid;
 }
 
-bool PathResolver::addFilesystem(const std::string& path)
+} // namespace
+
+std::optional<std::uint64_t> filesystemIdOf(const std::string& path)
 {
-    const std::optional<std::uint64_t> fsid = filesystemIdOf(path);
-    if (!fsid) {
-        return false;
+    struct statfs info {};
+    if (statfs(path.c_str(), &info) != 0) {
+        return std::nullopt;
     }
-    const std::lock_guard lock(m_filesystemsMutex);
-    if (m_filesystems.contains(*fsid)) {
-        return true;
-    }
-    // open_by_handle_at refuses an O_PATH descriptor (EBADF): a real open of the folder.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.isValid()) {
-        return false;
-    }
-    m_filesystems.emplace(*fsid, std::move(fd));
-    return true;
+    return fsidOf(info);
 }
 
-std::optional<std::string> PathResolver::openAndName(const FileHandle& handle)
+std::optional<std::uint64_t> filesystemIdOf(int fd)
 {
-    int mountFd = -1;
+    struct statfs info {};
+    if (fstatfs(fd, &info) != 0) {
+        return std::nullopt;
+    }
+    return fsidOf(info);
+}
+
+void PathResolver::addFilesystem(std::uint64_t fsid, std::shared_ptr<const UniqueFd> folder)
+{
+    const std::lock_guard lock(m_filesystemsMutex);
+    m_filesystems.try_emplace(fsid, std::move(folder));
+}
+
+void PathResolver::removeFilesystem(std::uint64_t fsid)
+{
+    const std::lock_guard lock(m_filesystemsMutex);
+    m_filesystems.erase(fsid);
+}
+
+bool PathResolver::hasFilesystem(std::uint64_t fsid) const
+{
+    const std::lock_guard lock(m_filesystemsMutex);
+    return m_filesystems.contains(fsid);
+}
+
+FolderLookup PathResolver::openAndName(const FileHandle& handle)
+{
+    std::shared_ptr<const UniqueFd> mount;
     {
         const std::lock_guard lock(m_filesystemsMutex);
         const auto found = m_filesystems.find(handle.fsid);
         if (found == m_filesystems.end()) {
-            return std::nullopt;
+            return {};
         }
-        mountFd = found->second.get();
+        mount = found->second;
     }
     // file_handle ends in a flexible array: build it in a buffer of the right size.
     std::vector<std::uint8_t> buffer(sizeof(file_handle) + handle.bytes.size());
@@ -67,44 +86,45 @@ std::optional<std::string> PathResolver::openAndName(const FileHandle& handle)
     std::memcpy(buffer.data(), &header, sizeof header);
     std::memcpy(buffer.data() + sizeof header, handle.bytes.data(), handle.bytes.size());
     const UniqueFd folder(
-        open_by_handle_at(mountFd, reinterpret_cast<file_handle*>(buffer.data()), O_PATH | O_CLOEXEC));
+        open_by_handle_at(mount->get(), reinterpret_cast<file_handle*>(buffer.data()), O_PATH | O_CLOEXEC));
     if (!folder.isValid()) {
-        return std::nullopt;
+        return FolderLookup{std::nullopt, isResourceShortage(errno)};
     }
     const std::string link = "/proc/self/fd/" + std::to_string(folder.get());
     std::array<char, 4096 + 64> target{};
     const ssize_t length = readlink(link.c_str(), target.data(), target.size());
     if (length <= 0 || std::size_t(length) >= target.size()) {
-        return std::nullopt;
+        return FolderLookup{std::nullopt, length < 0 && isResourceShortage(errno)};
     }
     std::string path(target.data(), std::size_t(length));
     if (path.empty() || path[0] != '/' || path.ends_with(deletedSuffix)) {
-        return std::nullopt;
+        return {};
     }
-    return path;
+    return FolderLookup{std::move(path), false};
 }
 
-std::optional<std::string> PathResolver::folderPath(const FileHandle& handle)
+FolderLookup PathResolver::folderPath(const FileHandle& handle)
 {
     if (!handle.isValid()) {
-        return std::nullopt;
+        return {};
     }
     const std::string key = handle.key();
     if (const auto found = m_foundPaths.find(key); found != m_foundPaths.end()) {
-        return found->second;
+        return FolderLookup{found->second, false};
     }
-    if (std::optional<std::string> path = openAndName(handle)) {
+    FolderLookup lookup = openAndName(handle);
+    if (lookup.path) {
         if (m_foundPaths.size() >= maxKnownFolders) {
             m_foundPaths.clear();
         }
-        m_foundPaths.emplace(key, *path);
-        return path;
+        m_foundPaths.emplace(key, *lookup.path);
+        return lookup;
     }
     const auto known = m_knownFolders.find(key);
     if (known != m_knownFolders.end()) {
-        return known->second;
+        return FolderLookup{known->second, false};
     }
-    return std::nullopt;
+    return lookup;
 }
 
 void PathResolver::rememberFolder(const FileHandle& handle, const std::string& path)

@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,17 +12,33 @@
 
 namespace origin {
 
+/// What became of a folder handle.
+struct FolderLookup {
+    std::optional<std::string> path;
+    /// Not found for want of descriptors or memory (EMFILE, ENFILE, ENOMEM): the event is a
+    /// loss to tell, not a folder gone (ESTALE), which is normal.
+    bool resourceShortage = false;
+};
+
 /// Turns fanotify folder handles back into paths: open_by_handle_at on a descriptor of the
 /// folder's filesystem, then the link in /proc/self/fd. A folder deleted before its events are
 /// read no longer opens (ESTALE), so the paths of folders seen being made are kept as well.
-/// `addFilesystem` runs on the client thread, the rest on the dispatcher thread.
+/// `addFilesystem` and `removeFilesystem` run on the client thread, the rest on the dispatcher
+/// thread.
 class PathResolver {
 public:
-    /// Keeps a descriptor on the filesystem holding `path`; false when it cannot be opened.
-    bool addFilesystem(const std::string& path);
+    /// Keeps `folder` (opened for reading) as the descriptor on filesystem `fsid`, unless one
+    /// is kept already.
+    void addFilesystem(std::uint64_t fsid, std::shared_ptr<const UniqueFd> folder);
+
+    /// Closes the descriptor kept on filesystem `fsid`, so that it can be unmounted.
+    void removeFilesystem(std::uint64_t fsid);
+
+    /// True while a descriptor is kept on filesystem `fsid`.
+    bool hasFilesystem(std::uint64_t fsid) const;
 
     /// The path of the folder `handle` names, or nothing when it can be found neither way.
-    std::optional<std::string> folderPath(const FileHandle& handle);
+    FolderLookup folderPath(const FileHandle& handle);
 
     /// Remembers the path of a folder just made, for when it is gone by the time it is asked for.
     void rememberFolder(const FileHandle& handle, const std::string& path);
@@ -31,15 +48,17 @@ public:
     void forgetFoundPaths() { m_foundPaths.clear(); }
 
 private:
-    std::optional<std::string> openAndName(const FileHandle& handle);
+    FolderLookup openAndName(const FileHandle& handle);
 
-    std::mutex m_filesystemsMutex;
-    std::unordered_map<std::uint64_t, UniqueFd> m_filesystems;   // fsid -> descriptor on it
+    mutable std::mutex m_filesystemsMutex;
+    // Shared, so a lookup in progress keeps its descriptor open while the client thread drops it.
+    std::unordered_map<std::uint64_t, std::shared_ptr<const UniqueFd>> m_filesystems; // fsid -> folder on it
     std::unordered_map<std::string, std::string> m_knownFolders; // handle key -> path
     std::unordered_map<std::string, std::string> m_foundPaths;   // handle key -> path, for now
 };
 
-/// The filesystem id of the filesystem holding `path`, as fanotify reports it.
+/// The filesystem id of the filesystem holding `path` or `fd`, as fanotify reports it.
 std::optional<std::uint64_t> filesystemIdOf(const std::string& path);
+std::optional<std::uint64_t> filesystemIdOf(int fd);
 
 } // namespace origin

@@ -67,7 +67,7 @@ Peer checkPeer(int socketFd, bool forceFallback)
     if (!sharesNamespace(credentials.pid, "pid")) {
         return refused("client in another pid namespace");
     }
-    if (pidfd.isValid() && !isAlive(pidfd.get())) {
+    if (pidfd.isValid() && hasExited(pidfd.get())) {
         return refused("client exited while it was checked");
     }
     Peer peer;

@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cerrno>
-#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -104,33 +104,40 @@ std::optional<std::uint32_t> realUidFromStatus(pid_t pid)
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> startTimeOf(pid_t pid)
+ProcessStat processStatOf(pid_t pid)
 {
+    ProcessStat facts;
     const std::optional<std::string> stat = readSmallFile(procPath(pid, "stat"), 4096);
     if (!stat) {
-        return std::nullopt;
+        return facts;
     }
-    // The command name (field 2) may hold spaces and parentheses: count from the last ')'.
+    // The name (field 2) may hold spaces and parentheses: count from the last ')'.
+    const std::size_t nameStart = stat->find('(');
     const std::size_t nameEnd = stat->rfind(')');
-    if (nameEnd == std::string::npos) {
-        return std::nullopt;
+    if (nameStart == std::string::npos || nameEnd == std::string::npos || nameEnd < nameStart) {
+        return facts;
     }
+    facts.name = stat->substr(nameStart + 1, nameEnd - nameStart - 1);
     std::istringstream fields(stat->substr(nameEnd + 1));
     std::string field;
     for (int index = 3; index <= 22; ++index) {
         if (!(fields >> field)) {
-            return std::nullopt;
+            return facts;
         }
     }
-    std::uint64_t startTime = 0;
     const char* begin = field.c_str();
     char* end = nullptr;
     errno = 0;
-    startTime = std::strtoull(begin, &end, 10);
-    if (errno != 0 || end == begin || *end != '\0') {
-        return std::nullopt;
+    const std::uint64_t startTime = std::strtoull(begin, &end, 10);
+    if (errno == 0 && end != begin && *end == '\0') {
+        facts.startTime = startTime;
     }
-    return startTime;
+    return facts;
+}
+
+std::optional<std::uint64_t> startTimeOf(pid_t pid)
+{
+    return processStatOf(pid).startTime;
 }
 
 std::optional<std::string> executableOf(pid_t pid)
@@ -148,9 +155,44 @@ std::optional<std::string> commandLineOf(pid_t pid, std::size_t limit)
     return readSmallFile(procPath(pid, "cmdline"), limit);
 }
 
-bool isAlive(int pidfd)
+bool hasExited(int pidfd)
 {
-    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+    pollfd watched{pidfd, POLLIN, 0};
+    return ::poll(&watched, 1, 0) != 0;
+}
+
+bool holdsPid(int pidfd, pid_t pid)
+{
+    const std::optional<std::string> info = readSmallFile("/proc/self/fdinfo/" + std::to_string(pidfd), 4096);
+    if (!info) {
+        return false;
+    }
+    const std::size_t line = info->find("\nPid:\t");
+    if (line == std::string::npos) {
+        return false;
+    }
+    const char* begin = info->c_str() + line + 6;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    return errno == 0 && end != begin && value == pid;
+}
+
+std::optional<std::uint64_t> confirmedStartTime(pid_t pid, int pidfd)
+{
+    if (pid <= 0 || pidfd < 0) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> startTime = startTimeOf(pid);
+    if (!startTime || !holdsPid(pidfd, pid)) {
+        return std::nullopt;
+    }
+    return startTime;
+}
+
+bool isResourceShortage(int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 bool isVisibleInProc(pid_t pid)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "origin/EventReader.h"
 #include "origin/ExecutableCache.h"
+#include "origin/FanotifyEvent.h"
 #include "origin/Protocol.h"
 
 #include <cstdint>
@@ -18,21 +20,36 @@ struct ProcessDetails {
     std::optional<std::string> executable;
     std::optional<std::string> commandLine;
     Reason reason = Reason::None;
+    /// The helper ran short of descriptors or memory while finding out: the event is a loss.
+    bool resourceShortage = false;
 };
 
-/// Finds who a process is from its pidfd, /proc and the program-start cache. Runs on the
-/// dispatcher thread.
+/// Finds who made a change from what the reader noted (uid, start time), /proc and the programs
+/// each process started. Runs on the dispatcher thread, in the order of the events.
 class ProcessInspector {
 public:
     /// `forceFallback`: act as on a kernel without PIDFD_GET_INFO (uid from /proc only).
-    ProcessInspector(const ExecutableCache& programs, bool forceFallback);
+    ProcessInspector(EventReader& reader, ExecutableCache& programs, bool forceFallback);
 
-    /// Details of process `pid` (0: unknown); `pidfd` may be -1 when the kernel had none;
-    /// `knownUid` is the uid the reader thread already found, if any.
-    ProcessDetails inspect(pid_t pid, int pidfd, std::optional<std::uint32_t> knownUid);
+    /// Details of the process behind the change `event`.
+    ProcessDetails inspect(const FanotifyEvent& event);
+
+    /// Notes the program start `event`, of program `executable`.
+    void programStarted(const FanotifyEvent& event, const std::string& executable);
 
 private:
-    const ExecutableCache& m_programs;
+    /// What /proc says the process runs now, and its command line, when the process read is the
+    /// one the reader saw (same start time after the reads).
+    struct ProcView {
+        std::optional<std::string> executable;
+        std::optional<std::string> commandLine;
+        bool visible = false;
+        bool resourceShortage = false;
+    };
+    static ProcView readProc(pid_t pid, std::uint64_t startTime);
+
+    EventReader& m_reader;
+    ExecutableCache& m_programs;
     bool m_pidfdInfoAvailable;
 };
 

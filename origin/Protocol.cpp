@@ -38,11 +38,12 @@ struct ReasonName {
     Reason reason;
     std::string_view text;
 };
-constexpr std::array<ReasonName, 4> reasonNames{{
+constexpr std::array<ReasonName, 5> reasonNames{{
     {Reason::Exited, "exited"},
     {Reason::OtherUser, "other-user"},
     {Reason::HidePid, "hidepid"},
     {Reason::NoPidfd, "no-pidfd"},
+    {Reason::ProgramChanged, "program-changed"},
 }};
 
 bool isKnownKind(std::uint8_t byte)

@@ -35,7 +35,7 @@ enum class ChangeKind : char {
 };
 
 /// Why a report lacks the process's details; the text is what goes on the wire.
-enum class Reason { None, Exited, OtherUser, HidePid, NoPidfd };
+enum class Reason { None, Exited, OtherUser, HidePid, NoPidfd, ProgramChanged };
 std::string_view reasonText(Reason reason);
 Reason reasonFromText(std::string_view text);
 

@@ -1,19 +1,42 @@
 // pathwarden-origin: wires the fanotify group, the reader, the dispatcher and the client loop.
 
 #include "Version.h"
-#include "origin/AccessChecker.h"
-#include "origin/ChangeDispatcher.h"
-#include "origin/ClientServer.h"
-#include "origin/EventReader.h"
 #include "origin/FanotifyGroup.h"
-#include "origin/FilesystemMarks.h"
 #include "origin/ListeningSocket.h"
 #include "origin/OriginOptions.h"
-#include "origin/PathResolver.h"
-#include "origin/Subscribers.h"
+#include "origin/OriginService.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <systemd/sd-daemon.h>
+#include <unistd.h>
+
+namespace {
+
+/// Closes every descriptor above stderr that whoever started the helper left open, except
+/// the socket systemd passes (fd 3): a root helper holds nothing it did not open itself.
+void closeInheritedDescriptors(bool keepSystemdSocket)
+{
+    const unsigned first = keepSystemdSocket ? unsigned(SD_LISTEN_FDS_START) + 1 : 3;
+    ::syscall(SYS_close_range, first, UINT_MAX, 0);
+}
+
+/// Takes the hard descriptor limit as the soft one (the unit's LimitNOFILE=): the reader sizes
+/// its reads to what is left of it.
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,6 +54,8 @@ int main(int argc, char** argv)
         std::printf("pathwarden-origin %s\n", ProgramVersion);
         return 0;
     }
+    closeInheritedDescriptors(options.socketPath.empty() && sd_listen_fds(0) == 1);
+    raiseDescriptorLimit();
 
     // Blocked before any thread starts, so every thread inherits the mask and only the
     // signalfd of the client loop sees them.
@@ -53,23 +78,5 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PathResolver paths;
-    FilesystemMarks marks(group, paths);
-    for (const char* programs : {"/usr/bin", "/usr/sbin", "/usr/local/bin", "/bin", "/opt"}) {
-        marks.markForProgramStarts(programs);
-    }
-    Subscribers subscribers;
-    ClientServer server(std::move(listening), marks, subscribers, options.forcePidfdFallback);
-    if (!server.isValid()) {
-        std::perror("pathwarden-origin: event loop");
-        return 1;
-    }
-    AccessChecker access;
-    EventReader reader(group.fd(), options.forcePidfdFallback);
-    {
-        const ChangeDispatcher dispatcher(reader, paths, subscribers, access, options.forcePidfdFallback,
-                                          [&server] { server.wake(); });
-        server.run();
-    }
-    return 0;
+    return serve(group, std::move(listening), options);
 }

@@ -46,6 +46,8 @@ QString gapName(EventOrigin::Gap gap)
         return QStringLiteral("other-user");
     case EventOrigin::Gap::Hidden:
         return QStringLiteral("hidden");
+    case EventOrigin::Gap::ProgramChanged:
+        return QStringLiteral("program-changed");
     }
     return {};
 }

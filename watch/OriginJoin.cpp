@@ -47,6 +47,8 @@ EventOrigin::Gap gapOf(origin::Reason reason)
         return EventOrigin::Gap::OtherUser;
     case origin::Reason::HidePid:
         return EventOrigin::Gap::Hidden;
+    case origin::Reason::ProgramChanged:
+        return EventOrigin::Gap::ProgramChanged;
     }
     return EventOrigin::Gap::None;
 }

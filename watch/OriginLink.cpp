@@ -130,11 +130,13 @@ void OriginLink::readMessages()
         if (length < 0 && (errno == EAGAIN || errno == EINTR)) {
             return;
         }
+        if (length < 0 && errno == ECONNRESET) {
+            // The helper closed before it read all that was sent. The reset is told first, once;
+            // what it said before closing, its reason for refusing, is still there to read.
+            continue;
+        }
         if (length <= 0) {
-            // The helper ended or was stopped. Started by its socket, it is back on the next
-            // connection; otherwise its folder says when it is.
-            disconnect();
-            open();
+            connectionEnded();
             return;
         }
         const origin::Decoded<origin::HelperMessage> message =
@@ -147,6 +149,22 @@ void OriginLink::readMessages()
             return;
         }
     }
+}
+
+void OriginLink::connectionEnded()
+{
+    if (m_accepted) {
+        // The helper ended or was stopped. Started by its socket, it is back on the next
+        // connection; otherwise its folder says when it is.
+        disconnect();
+        open();
+        return;
+    }
+    // Closed before it accepted anything, without a word: connecting again at once would
+    // only be closed again, in a loop nobody sees. Said, and tried again later.
+    m_connection.reset();
+    m_receiver.originRefused("pathwarden-origin closed the connection without accepting the watch paths");
+    retryIn(RetryAfterRefusal);
 }
 
 void OriginLink::handle(const origin::HelperMessage& message)

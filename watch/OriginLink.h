@@ -45,6 +45,8 @@ private:
     bool connect();
     void disconnect();
     void readMessages();
+    /// The helper closed the connection: lost when it had accepted, else refused without reason.
+    void connectionEnded();
     void handle(const origin::HelperMessage& message);
     void watchFolder();
     bool socketAppeared();

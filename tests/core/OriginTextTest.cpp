@@ -18,6 +18,8 @@ TEST(OriginText, SaysWhatIsKnownOfTheProcess)
         {testOrigin({}, 1000, "/usr/bin/curl", Gap::Ended), u"/usr/bin/curl"},
         {otherUserOrigin(1001), u"a process of uid 1001 (another user)"},
         {testOrigin({}, 1000, {}, Gap::Hidden), u"a process of uid 1000 hidden by /proc"},
+        {testOrigin(78, 1000, {}, Gap::ProgramChanged), u"a process of uid 1000 that had started another program"},
+        {testOrigin(78, 1000, "/bin/sh", Gap::ProgramChanged), u"/bin/sh (pid 78)"},
         {testOrigin(77, 1000, {}, Gap::Ended), u"a process of uid 1000 that had ended"},
         {testOrigin(77, 1000, {}), u"a process of uid 1000 that had ended"},
         {testOrigin({}, {}, {}, Gap::Ended), u"a process that had ended"},

@@ -95,7 +95,8 @@ out, entries_file, expected_file, owner, words = sys.argv[1], sys.argv[2], sys.a
 objects = [json.loads(line) for line in open(out)]
 entries = [json.loads(line) for line in open(entries_file, "rb") if line.strip()]
 expectations = [json.loads(line) for line in open(expected_file)]
-origin_fields = ("PATHWARDEN_PID", "PATHWARDEN_EXE", "PATHWARDEN_CMDLINE", "PATHWARDEN_ORIGIN_UID")
+origin_fields = ("PATHWARDEN_ORIGINS", "PATHWARDEN_ORIGIN1_PID", "PATHWARDEN_ORIGIN1_EXE",
+                 "PATHWARDEN_ORIGIN1_CMDLINE", "PATHWARDEN_ORIGIN1_UID")
 
 
 def values(entry, field):
@@ -154,18 +155,19 @@ def check_json_origin(o, e, path):
 
 def check_journal_origin(entry, e, path):
     got = {field: values(entry, field) for field in origin_fields}
+    none = {field: [] for field in origin_fields}
     if "none" in e:
-        wanted = [{field: [] for field in origin_fields}]
+        wanted = [none]
     elif "other_user" in e:
-        # An unknown value is written empty, or left out.
-        wanted = [{**{field: v for field in origin_fields[:3]}, "PATHWARDEN_ORIGIN_UID": [str(e["other_user"]).encode()]}
-                  for v in ([], [b""])]
+        # An unknown value is left out.
+        wanted = [{**none, "PATHWARDEN_ORIGINS": [b"1"], "PATHWARDEN_ORIGIN1_UID": [str(e["other_user"]).encode()]}]
     else:
         writer = e["writer"]
-        known = {"PATHWARDEN_PID": [str(writer["pid"]).encode()], "PATHWARDEN_EXE": [writer["executable"].encode()],
-                 "PATHWARDEN_ORIGIN_UID": [str(owner).encode()]}
-        wanted = [{**known, "PATHWARDEN_CMDLINE": cmdline}
-                  for cmdline in ([" ".join(writer["command_line"]).encode()], [b""])]
+        known = {**none, "PATHWARDEN_ORIGINS": [b"1"], "PATHWARDEN_ORIGIN1_PID": [str(writer["pid"]).encode()],
+                 "PATHWARDEN_ORIGIN1_EXE": [writer["executable"].encode()],
+                 "PATHWARDEN_ORIGIN1_UID": [str(owner).encode()]}
+        wanted = [{**known, "PATHWARDEN_ORIGIN1_CMDLINE": cmdline}
+                  for cmdline in ([" ".join(writer["command_line"]).encode()], [])]
     check(got in wanted, f"origin fields {got} in an entry for {path}, not {wanted[0]}")
 
 

@@ -245,36 +245,46 @@ QByteArrayList fieldValues(const JournalFields& fields, const QByteArray& name)
     return values;
 }
 
-TEST(MatchEntry, EachOriginGivesFourFieldsThatStayAligned)
+TEST(MatchEntry, EachOriginHasNumberedFieldsOfItsOwn)
 {
     const EventOrigin curl = withArguments(testOrigin(4242, 1000, "/opt/cu\xffrl\n"), {"curl", "-o", "a\nb"});
-    const EventOrigin otherUser = otherUserOrigin(1001);
     const EventOrigin ended = testOrigin(77, std::nullopt, "/usr/bin/touch", EventOrigin::Gap::Ended);
+    // Two processes of one uid whose programs are unknown: the same uid twice, which journald
+    // would keep once in a repeated field.
+    const EventOrigin carol = testOrigin(447, 1002, {}, EventOrigin::Gap::Ended);
+    const EventOrigin carolAgain = testOrigin(448, 1002, {}, EventOrigin::Gap::Ended);
     const struct {
         EventOrigins origins;
-        QByteArrayList pids, executables, commandLines, uids;
+        QByteArrayList originFields; // every PATHWARDEN_ORIGIN… field, in order
     } cases[] = {
-        {{}, {}, {}, {}, {}},
+        {{}, {}},
         // The executable's own bytes, as PATHWARDEN_PATH has the path's; the command line as text.
-        {{curl}, {"4242"}, {"/opt/cu\xffrl\n"}, {"curl -o a?b"}, {"1000"}},
-        // What is unknown is written empty, so that the n-th values belong to the n-th origin.
-        {{curl, otherUser, ended},
-         {"4242", "", "77"},
-         {"/opt/cu\xffrl\n", "", "/usr/bin/touch"},
-         {"curl -o a?b", "", ""},
-         {"1000", "1001", ""}},
+        {{curl},
+         {"PATHWARDEN_ORIGINS=1", "PATHWARDEN_ORIGIN1_PID=4242", "PATHWARDEN_ORIGIN1_EXE=/opt/cu\xffrl\n",
+          "PATHWARDEN_ORIGIN1_CMDLINE=curl -o a?b", "PATHWARDEN_ORIGIN1_UID=1000"}},
+        // What is unknown is left out; what is known stays with its own origin's number.
+        {{curl, otherUserOrigin(1001), ended},
+         {"PATHWARDEN_ORIGINS=3", "PATHWARDEN_ORIGIN1_PID=4242", "PATHWARDEN_ORIGIN1_EXE=/opt/cu\xffrl\n",
+          "PATHWARDEN_ORIGIN1_CMDLINE=curl -o a?b", "PATHWARDEN_ORIGIN1_UID=1000", "PATHWARDEN_ORIGIN2_UID=1001",
+          "PATHWARDEN_ORIGIN3_PID=77", "PATHWARDEN_ORIGIN3_EXE=/usr/bin/touch"}},
+        {{carol, carolAgain},
+         {"PATHWARDEN_ORIGINS=2", "PATHWARDEN_ORIGIN1_PID=447", "PATHWARDEN_ORIGIN1_UID=1002",
+          "PATHWARDEN_ORIGIN2_PID=448", "PATHWARDEN_ORIGIN2_UID=1002"}},
     };
     const Rule rule{QStringLiteral("/srv/*"), QStringLiteral("Created"), {}, {}, {}, QStringLiteral("Log Event"), {}};
     for (const auto& each : cases) {
         FileEvent event = testEvent(QStringLiteral("/srv/a"));
         event.origins = each.origins;
         const JournalFields fields = matchEntry({rule, 1}, event);
-        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_PID"), each.pids);
-        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_EXE"), each.executables);
-        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_CMDLINE"), each.commandLines);
-        EXPECT_EQ(fieldValues(fields, "PATHWARDEN_ORIGIN_UID"), each.uids);
+        QByteArrayList originFields;
+        for (const QByteArray& field : fields) {
+            if (field.startsWith("PATHWARDEN_ORIGIN")) {
+                originFields.append(field);
+            }
+        }
+        EXPECT_EQ(originFields, each.originFields);
         EXPECT_EQ(fieldValues(fields, "MESSAGE"), QByteArrayList{"1970-01-12 13:46:40 | Created | /srv/a"});
-        EXPECT_EQ(fields.size(), 6 + 4 * each.origins.size());
+        EXPECT_EQ(fields.size(), 6 + each.originFields.size());
     }
 }
 

@@ -40,7 +40,10 @@ wait_for 50 test -S "$work/origin.socket" || fail "no socket to activate"
 pids+=($!)
 wait_for 100 grep -q '"accepted": true' "$work/client.out" || fail "the activated helper did not accept"
 grep -q "Execing $helper" "$work/helper.log" || fail "the helper was not started by the activation"
-touch "$work/watched/made"
+# The writer stays unreaped until its report: a writer reaped before the helper read its event
+# carries no program (its pid may be another process's by then). Its parent, sleep, reaps nothing.
+sh -c 'touch "$1" & exec sleep 60' sh "$work/watched/made" &
+pids+=($!)
 wait_for 100 grep -q "\"path\": \"$work/watched/made\", \"kind\": \"c\".*\"exe\": \"/usr/bin/touch\"" "$work/client.out" ||
     fail "no report naming touch for the new file"
 echo "ok - started by socket activation, it serves a client"

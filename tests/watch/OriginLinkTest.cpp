@@ -64,6 +64,25 @@ public:
 
     void dropClient() { m_client.reset(); }
 
+    /// Takes the next client once its registration has arrived, and leaves that unread.
+    bool acceptLeavingRequestUnread()
+    {
+        pollfd listening{m_listening.get(), POLLIN, 0};
+        if (::poll(&listening, 1, WaitMs) != 1) {
+            return false;
+        }
+        m_client.reset(::accept4(m_listening.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        pollfd client{m_client.get(), POLLIN, 0};
+        return ::poll(&client, 1, WaitMs) == 1;
+    }
+
+    /// True when a client is waiting to be taken now.
+    bool hasWaitingClient() const
+    {
+        pollfd listening{m_listening.get(), POLLIN, 0};
+        return ::poll(&listening, 1, 0) == 1;
+    }
+
 private:
     const std::string m_path;
     UniqueFd m_listening;
@@ -104,7 +123,10 @@ protected:
             m_records.insert(m_records.end(), batch.begin(), batch.end());
         });
         QObject::connect(m_source.get(), &EventSource::originStateChanged,
-                         [this](const OriginState& state) { m_states.push_back(state.kind); });
+                         [this](const OriginState& state) {
+                             m_states.push_back(state.kind);
+                             m_whys.push_back(state.why);
+                         });
         bool scanned = false;
         QObject::connect(m_source.get(), &EventSource::scanFinished, [&scanned] { scanned = true; });
         ASSERT_TRUE(m_source->start({m_watched}));
@@ -174,6 +196,7 @@ protected:
     std::unique_ptr<InotifyEventSource> m_source;
     RawBatch m_records;
     std::vector<OriginState::Kind> m_states;
+    std::vector<std::string> m_whys;
 };
 
 TEST_F(OriginLinkTest, AChangeCarriesTheProcessTheHelperReports)
@@ -230,6 +253,35 @@ TEST_F(OriginLinkTest, AHelperThatRefusesIsSaidAndEventsGoOnWithoutOrigin)
     helper.send(origin::ErrorReply{"too many clients for this uid"});
     ASSERT_TRUE(waitForState(OriginState::Kind::Refused, 0));
     expectNoOriginFor(m_watched + QStringLiteral("/f"));
+}
+
+TEST_F(OriginLinkTest, AHelperThatClosesBeforeReadingTheRequestIsSaidWithItsReasonAndNotAskedAgainAtOnce)
+{
+    const struct {
+        std::optional<std::string> reason; // sent before closing, or none
+        std::string said;
+    } cases[] = {
+        // Closed with the request unread: the client reads ECONNRESET before the reason.
+        {"client in another mount namespace", "client in another mount namespace"},
+        {std::nullopt, "pathwarden-origin closed the connection without accepting the watch paths"},
+    };
+    for (const auto& each : cases) {
+        HelperStandIn helper(m_socket);
+        ASSERT_TRUE(helper.isReady());
+        m_states.clear();
+        m_whys.clear();
+        startSource();
+        ASSERT_TRUE(helper.acceptLeavingRequestUnread());
+        if (each.reason) {
+            helper.send(origin::ErrorReply{*each.reason});
+        }
+        helper.dropClient();
+        ASSERT_TRUE(waitForState(OriginState::Kind::Refused, 0)) << each.said;
+        EXPECT_EQ(m_whys.back(), each.said);
+        // Connecting again at once would be refused again, in a loop: the link waits instead.
+        EXPECT_FALSE(helper.hasWaitingClient()) << each.said;
+        m_source.reset();
+    }
 }
 
 } // namespace
