@@ -100,7 +100,7 @@ measure() {
     awk -v t=$((after - before)) -v hz="$ticks" -v n="$files" 'BEGIN { printf "%.3f\n", t / hz * 1000 / (n / 1000) }'
 }
 
-echo "pathwarden-origin CPU per 1,000 files made (2 events each), $files files, median of $runs runs${MOVES:+, folder moves beside}"
+echo "pathwarden-origin CPU per 1,000 files made (2 events each), $files files, median of $runs runs$([ "${MOVES:-0}" = 1 ] && echo ", folder moves beside")"
 for where in ${WHERE:-outside inside}; do
     results=()
     for run in $(seq "$runs"); do
