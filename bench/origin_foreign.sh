@@ -11,8 +11,11 @@
 # of the flood was handled by then). Median of RUNS runs.
 #
 # Usage: sudo bench/origin_foreign.sh
+# MOVES=1: the files go round 100 folders, and a folder beside them is renamed back and forth
+# after every 10 files (a build or an unpacker elsewhere): a move far from every client's folder.
 # Knobs: BUILD_DIR (default build), HELPER (another helper binary to measure, default the
-# build's), FILES (100000), RUNS (3), TMPDIR (default /tmp).
+# build's), FILES (100000), RUNS (3), MOVES (0), WHERE ("outside inside"), TMPDIR (default /tmp;
+# a filesystem nobody else writes to, such as /dev/shm, keeps others' changes out of the figure).
 set -euo pipefail
 
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -46,11 +49,20 @@ cpu_ticks() { awk '{ n = split($0, f, ") "); split(f[n], rest, " "); print rest[
 # client reports one (a report that did not fit its queue is dropped, the next one is not).
 flood() {
     local folder=$1 marker=$2
-    "$python" - "$folder" "$files" <<'PY'
+    "$python" - "$folder" "$files" "${MOVES:-0}" <<'PY'
 import os, sys
-folder, count = sys.argv[1], int(sys.argv[2])
+folder, count, moves = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+if not moves:
+    for i in range(count):
+        os.close(os.open(f"{folder}/f{i}", os.O_CREAT | os.O_WRONLY, 0o644))
+    sys.exit()
+for d in range(100):
+    os.mkdir(f"{folder}/d{d}")
+os.mkdir(f"{folder}/a")
 for i in range(count):
-    os.close(os.open(f"{folder}/f{i}", os.O_CREAT | os.O_WRONLY, 0o644))
+    os.close(os.open(f"{folder}/d{i % 100}/f{i}", os.O_CREAT | os.O_WRONLY, 0o644))
+    if i % 10 == 9:
+        os.rename(f"{folder}/a", f"{folder}/b") if i % 20 == 9 else os.rename(f"{folder}/b", f"{folder}/a")
 PY
     local deadline=$((SECONDS + 600)) count=0
     until grep -q "\"path\": \"$marker" "$out/client.jsonl"; do
@@ -88,8 +100,8 @@ measure() {
     awk -v t=$((after - before)) -v hz="$ticks" -v n="$files" 'BEGIN { printf "%.3f\n", t / hz * 1000 / (n / 1000) }'
 }
 
-echo "pathwarden-origin CPU per 1,000 files made (2 events each), $files files, median of $runs runs"
-for where in outside inside; do
+echo "pathwarden-origin CPU per 1,000 files made (2 events each), $files files, median of $runs runs$([ "${MOVES:-0}" = 1 ] && echo ", folder moves beside")"
+for where in ${WHERE:-outside inside}; do
     results=()
     for run in $(seq "$runs"); do
         results+=("$(measure "$where" "$run")")
