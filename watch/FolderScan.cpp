@@ -234,20 +234,7 @@ void FolderScan::drainEnded(quint64 drain)
 {
     // A move's second half is queued right after its first: one not come by the end of the
     // drain after the one that read the first went out of the tree (or was lost).
-    std::vector<Item> left;
-    std::erase_if(m_moving, [&](Moving& moving) {
-        if (moving.drain >= drain) {
-            return false;
-        }
-        left.push_back(std::move(moving.item));
-        return true;
-    });
-    for (const Item& item : left) {
-        if (reportsContents(item.mode)) {
-            ++m_newFoldersQueued; // uncounted when it moved away
-        }
-        unqueued(item);
-    }
+    forgetMoving([&](const Moving& moving) { return moving.drain < drain; });
     std::vector<Item> lost;
     std::erase_if(m_missing, [&](Missing& missing) {
         if (missing.missedAfterDrain >= drain) {
@@ -305,9 +292,14 @@ bool FolderScan::folderMovedTo(quint32 cookie, int parent, std::string_view name
 
 void FolderScan::folderLeft(quint32 cookie)
 {
+    forgetMoving([&](const Moving& moving) { return moving.cookie == cookie; });
+}
+
+template <typename Gone> void FolderScan::forgetMoving(Gone gone)
+{
     std::vector<Item> left;
     std::erase_if(m_moving, [&](Moving& moving) {
-        if (moving.cookie != cookie) {
+        if (!gone(moving)) {
             return false;
         }
         left.push_back(std::move(moving.item));

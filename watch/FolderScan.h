@@ -148,6 +148,8 @@ private:
     void missed(const Item& item);
     /// Counts `item` as no longer queued, without a visit.
     void unqueued(const Item& item);
+    /// Drops the moving folders for which `gone` holds: their move left the tree or was lost.
+    template <typename Gone> void forgetMoving(Gone gone);
     /// Moves the waiting items that match `matches` out of the stack and the missing ones.
     template <typename Matches> std::vector<Item> takeWaiting(Matches matches);
     /// False when the visit ends with the folder as it is known (seen before, nothing to read).
