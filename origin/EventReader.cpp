@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <ctime>
 #include <dirent.h>
@@ -228,6 +227,7 @@ EventReader::ReadResult EventReader::readOnce(bool countDescriptors)
     }
     std::vector<FanotifyEvent> events =
         FanotifyGroup::parse(std::span(m_buffer.data(), std::size_t(length)), realtimeNow());
+    const std::size_t count = events.size();
     for (FanotifyEvent& event : events) {
         event.sequence = ++m_lastSequence;
         noteProcess(event);
@@ -235,7 +235,7 @@ EventReader::ReadResult EventReader::readOnce(bool countDescriptors)
         event.pidfd.reset();
     }
     append(std::move(events));
-    return ReadResult{true, std::size_t(length)};
+    return ReadResult{true, std::size_t(length), count};
 }
 
 bool EventReader::readAvailable()
@@ -255,19 +255,26 @@ bool EventReader::readAvailable()
 
 bool EventReader::catchUp()
 {
-    // What is queued now holds every event made before now: read that much, not until the
-    // queue is empty, which a flood may never let it be.
-    int queuedBytes = 0;
-    if (::ioctl(m_fanotifyFd, FIONREAD, &queuedBytes) != 0) {
-        queuedBytes = INT_MAX;
+    // What is queued now holds every event made before now: read that many, not until the
+    // queue is empty, which a flood may never let it be. FIONREAD counts each queued event as
+    // its metadata alone, not the records after it: it tells how many events there are, not
+    // how many bytes they take. Asked under the read lock, so that the events a read in
+    // progress took from the queue are noted before the count is.
+    std::size_t queuedEvents = SIZE_MAX;
+    {
+        const std::lock_guard readLock(m_readMutex);
+        int queuedBytes = 0;
+        if (::ioctl(m_fanotifyFd, FIONREAD, &queuedBytes) == 0) {
+            queuedEvents = (std::size_t(std::max(queuedBytes, 0)) + FAN_EVENT_METADATA_LEN - 1) / FAN_EVENT_METADATA_LEN;
+        }
     }
     std::size_t read = 0;
-    while (read < std::size_t(std::max(queuedBytes, 0))) {
+    while (read < queuedEvents) {
         const ReadResult result = readOnce(false);
         if (!result.ok || result.bytes == 0) {
             return result.ok;
         }
-        read += result.bytes;
+        read += result.events;
     }
     return true;
 }

@@ -53,13 +53,15 @@ private:
     struct ReadResult {
         bool ok = true;        // false: the queue itself failed (said to Health)
         std::size_t bytes = 0; // 0: the queue was empty
+        std::size_t events = 0;
     };
     /// One read of the queue, sized to the descriptors left (counted anew when
     /// `countDescriptors`), its events noted and queued for the dispatcher.
     ReadResult readOnce(bool countDescriptors);
     /// Reads until the kernel's queue is empty; false on a failure of the queue itself.
     bool readAvailable();
-    /// Reads at least what the kernel had queued when called; false on a failure of the queue.
+    /// Reads at least the events the kernel had queued when called, and waits for a read in
+    /// progress to note its own; false on a failure of the queue.
     bool catchUp();
     std::size_t bytesPerRead() const;
     void append(std::vector<FanotifyEvent> events);
