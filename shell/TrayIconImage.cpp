@@ -1,8 +1,10 @@
 #include "shell/TrayIconImage.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -46,6 +48,28 @@ QIcon trayIconOf(const QImage& image)
         icon.addPixmap(square);
     }
     return icon;
+}
+
+QIcon namedTrayIconOf(const QString& name, const QIcon& fallback, const QString& themeFolder)
+{
+    // The system's folders first, where the theme's index lies, then the program's own; without a
+    // desktop's platform theme Qt would search none of the system's.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList systemFolders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString& folder : systemFolders + QStringList{QDir::cleanPath(themeFolder)}) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths.append(folder);
+        }
+    }
+    searchPaths.removeAll(QString());
+    QIcon::setThemeSearchPaths(searchPaths);
+    // Without a desktop's theme, Qt looks in no theme at all; hicolor is every theme's base.
+    if (QIcon::themeName().isEmpty()) {
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+    return QIcon::fromTheme(name, fallback);
 }
 
 QIcon attentionIconOf(const QIcon& icon)
