@@ -74,8 +74,15 @@ QIcon namedTrayIconOf(const QString& name, const QIcon& fallback, const QString&
 
 QIcon attentionIconOf(const QIcon& icon)
 {
+    // A theme's scalable icon may list no sizes; then the sizes panels ask for.
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty()) {
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            sizes.append(QSize(side, side));
+        }
+    }
     QIcon marked;
-    for (const QSize& size : icon.availableSizes()) {
+    for (const QSize& size : sizes) {
         QPixmap pixmap = icon.pixmap(size);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
