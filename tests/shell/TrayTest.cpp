@@ -5,8 +5,10 @@
 
 #include "tests/core/QtPrinters.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -145,7 +147,18 @@ TEST(Tray, EveryIconIsNamedInTheThemeAndReadableOnDarkAndLightPanels)
         ASSERT_FALSE(pixmaps.isNull()) << file;
         const QIcon named = namedTrayIconOf(QLatin1String(name), pixmaps, resources + QStringLiteral("../icons"));
         EXPECT_EQ(named.name(), QLatin1String(name));
-        EXPECT_FALSE(QIcon::fromTheme(QLatin1String(name) + QStringLiteral("-symbolic")).isNull()) << name;
+        // The symbolic variant is well-formed SVG (without Qt's SVG plugin a lookup by name would
+        // fall back to the plain icon, so the file itself is read).
+        QFile symbolic(resources + QStringLiteral("../icons/hicolor/scalable/status/") + QLatin1String(name) +
+                       QStringLiteral("-symbolic.svg"));
+        ASSERT_TRUE(symbolic.open(QIODevice::ReadOnly)) << name;
+        QXmlStreamReader svg(&symbolic);
+        ASSERT_TRUE(svg.readNextStartElement()) << name;
+        EXPECT_EQ(svg.name(), QLatin1String("svg"));
+        while (!svg.atEnd()) {
+            svg.readNext();
+        }
+        EXPECT_FALSE(svg.hasError()) << name << " " << svg.errorString().toStdString();
         // A sixth of the square is about a third of the shield: its edge and eye at least.
         for (const QIcon& icon : {pixmaps, named}) {
             for (const int size : {16, 22, 24, 32, 48}) {
