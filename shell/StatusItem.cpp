@@ -16,6 +16,10 @@ constexpr std::chrono::seconds LongestTrayHostWait(60);
 
 const char* const IconFiles[] = {"app_icon.png", "inv_app_icon.png", "dimmed_app_icon.png"};
 
+/// The same icons' names in the hicolor theme, in the order of `StatusIcon`.
+const char* const IconNames[] = {"com.qelvo.Pathwarden-watching", "com.qelvo.Pathwarden-watching-on-dark",
+                                 "com.qelvo.Pathwarden-stopped"};
+
 } // namespace
 
 StatusIcon statusIconFor(bool watching, bool darkAppearance)
@@ -36,7 +40,11 @@ StatusItem::StatusItem(const QString& resourcesFolder, StatusIcon initial, Progr
     for (std::size_t i = 0; i < m_images.size(); ++i) {
         // Square and centred at every size a panel asks for: StatusNotifierItem hosts show the
         // pixmap they get as it is.
-        m_images[i] = trayIconOf(QImage(resourcesFolder + QString::fromLatin1(IconFiles[i])));
+        const QIcon pixmaps = trayIconOf(QImage(resourcesFolder + QString::fromLatin1(IconFiles[i])));
+        // Without the pixmaps the resources are missing, and a theme's icon alone would hide that.
+        m_images[i] = pixmaps.isNull() ? pixmaps
+                                       : namedTrayIconOf(QString::fromLatin1(IconNames[i]), pixmaps,
+                                                         resourcesFolder + QStringLiteral("../icons"));
     }
     if (m_images[static_cast<std::size_t>(initial)].isNull()) {
         return;

@@ -1,8 +1,10 @@
 #include "shell/TrayIconImage.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -48,10 +50,39 @@ QIcon trayIconOf(const QImage& image)
     return icon;
 }
 
+QIcon namedTrayIconOf(const QString& name, const QIcon& fallback, const QString& themeFolder)
+{
+    // The system's folders first, where the theme's index lies, then the program's own; without a
+    // desktop's platform theme Qt would search none of the system's.
+    QStringList searchPaths = QIcon::themeSearchPaths();
+    const QStringList systemFolders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    for (const QString& folder : systemFolders + QStringList{QDir::cleanPath(themeFolder)}) {
+        if (!searchPaths.contains(folder)) {
+            searchPaths.append(folder);
+        }
+    }
+    searchPaths.removeAll(QString());
+    QIcon::setThemeSearchPaths(searchPaths);
+    // Without a desktop's theme, Qt looks in no theme at all; hicolor is every theme's base.
+    if (QIcon::themeName().isEmpty()) {
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+    }
+    return QIcon::fromTheme(name, fallback);
+}
+
 QIcon attentionIconOf(const QIcon& icon)
 {
+    // A theme's scalable icon may list no sizes; then the sizes panels ask for.
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty()) {
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            sizes.append(QSize(side, side));
+        }
+    }
     QIcon marked;
-    for (const QSize& size : icon.availableSizes()) {
+    for (const QSize& size : sizes) {
         QPixmap pixmap = icon.pixmap(size);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);

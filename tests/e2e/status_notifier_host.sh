@@ -43,6 +43,17 @@ activate()
     call_item Activate org.kde.StatusNotifierItem 0 0 >/dev/null
 }
 
+# The icon's name in the icon theme, which panels that draw icons by name use (empty when none).
+icon_name() { call_item Get org.freedesktop.DBus.Properties org.kde.StatusNotifierItem IconName; }
+
+icon_name_is() { case $(icon_name) in *"'$1'"*) return 0 ;; esac; return 1; }
+
+# Waits until the item's IconName is $1; fails with what it is otherwise.
+icon_name_becomes()
+{
+    wait_for 50 icon_name_is "$1" || fail "the item's IconName is $(icon_name), not '$1'"
+}
+
 icon_pixels() { call_item Get org.freedesktop.DBus.Properties org.kde.StatusNotifierItem IconPixmap | md5sum; }
 
 icon_registers()
@@ -75,13 +86,16 @@ icon_follows_watching()
 {
     local idle
     idle=$(icon_pixels)
+    icon_name_becomes com.qelvo.Pathwarden-stopped
     xdotool mousemove 640 300
     activate
     wait_for 50 main_window || fail "Activate did not show the window"
     click_control "$StartButton"
     wait_for 50 test "$(icon_pixels)" != "$idle" || fail "the icon did not change when watching started"
+    icon_name_becomes com.qelvo.Pathwarden-watching
     click_control "$StopButton"
     wait_for 50 test "$(icon_pixels)" = "$idle" || fail "the icon was not dimmed again when watching stopped"
+    icon_name_becomes com.qelvo.Pathwarden-stopped
 }
 
 # The pixmaps the host gets: the whole shield, centred, at every size a panel asks for.
@@ -111,6 +125,6 @@ run_scenario "the icon registers with a tray host that comes after the program" 
 run_scenario "the host gets the whole icon, centred, at every size" 15 icon_is_whole_and_centred
 run_scenario "the host gets the tray menu" 15 menu_lists_the_tray_items
 run_scenario "the window toggles on Activate and stays on the screen wherever the pointer is" 30 window_stays_on_screen
-run_scenario "the icon follows watching" 15 icon_follows_watching
+run_scenario "the icon follows watching, by pixmaps and by name" 15 icon_follows_watching
 run_scenario "Quit from the options menu" 15 quit_from_menu
 e2e_finish

@@ -37,9 +37,18 @@ expected=(
     lib/systemd/user-preset/80-pathwarden.preset
     share/man/man1/pathwarden.1.gz
 )
+# The tray icons under their names, at the sizes panels ask for, with the symbolic variants.
+for name in com.qelvo.Pathwarden-watching com.qelvo.Pathwarden-watching-on-dark com.qelvo.Pathwarden-stopped; do
+    for size in 16 22 24 32 48; do
+        expected+=("share/icons/hicolor/${size}x${size}/status/$name.png")
+    done
+    expected+=("share/icons/hicolor/scalable/status/$name-symbolic.svg")
+done
 for file in "${expected[@]}"; do
     [ -s "$prefix/$file" ] || fail "$file is not installed"
 done
+# The hicolor theme's index belongs to the system's theme package.
+[ ! -e "$prefix/share/icons/hicolor/index.theme" ] || fail "share/icons/hicolor/index.theme is installed"
 [ -x "$prefix/bin/pathwarden" ] || fail "bin/pathwarden is not executable"
 echo "layout: ${#expected[@]} files in place"
 
