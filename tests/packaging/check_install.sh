@@ -128,7 +128,7 @@ sed 's/\\-/-/g' "$work/pathwarden.1" >"$work/pathwarden.1.text"
 for word in --headless --json --check-rules --help --version SIGHUP PATHWARDEN_WARNING \
     inotify_instance_limit inotify_unavailable watching_not_started inotify_watch_limit \
     queue_overflow_recovered folders_unreadable rules_file_kept watch_paths_file_kept \
-    log_file_unwritable alerts_skipped; do
+    log_file_unwritable alerts_skipped watching_ended; do
     grep -qF -- "$word" "$work/pathwarden.1.text" || fail "the manual page does not mention $word"
 done
 
